@@ -1,0 +1,15 @@
+// The string pool: lasting copies of short strings, packed into blocks that are never freed.
+#ifndef ARTSIFT_CONFIG_MKSTRING_H
+#define ARTSIFT_CONFIG_MKSTRING_H
+
+enum { ALLOCATE = 2048 };  // bytes in every block
+
+// Returns a copy of `text` that lasts until the program ends, or null when `text` is null.
+// Stops the program with the assertion diagnostic when the copy would not fit a block or the
+// heap has no further block.
+char *mkstring(const char *text);
+
+// Starts a new pool (the blocks already taken stay where they are), for tests.
+void mkstring_reset();
+
+#endif

@@ -1,0 +1,102 @@
+// The settings and the archive table. A line is checked whole before any of it is applied, so a
+// refused line leaves both as they were.
+#include "config/settings.h"
+#include "common/decimal.h"
+#include "common/dospath.h"
+#include "config/mkstring.h"
+#include "config/switches.h"
+
+#include <stdio.h>
+#include <string.h>
+
+namespace {
+const run_settings DEFAULTS = {
+    "c:/news/news/answers/", "pkzip -mex", "c:/waffle/artsift/lastfind", "c:\\", "c:/faqbatch.bat", 0, 0,
+};
+}
+
+run_settings settings = DEFAULTS;
+archive_list archive_table;
+
+namespace {
+
+char error_text[128];
+
+struct string_key {
+    const char *key;
+    char *storage;
+    size_t size;
+};
+
+// The string settings in the order they are applied.
+const string_key STRING_KEYS[] = {
+    {"dir", settings.dir, sizeof settings.dir},
+    {"last", settings.last, sizeof settings.last},
+    {"packer", settings.packer, sizeof settings.packer},
+    {"batch", settings.batch, sizeof settings.batch},
+    {"temp", settings.temp, sizeof settings.temp},
+};
+
+int refuse(const char *format, const char *key, unsigned limit)
+{
+    snprintf(error_text, sizeof error_text, format, key, limit);
+    return -1;
+}
+
+int refuse(const char *format, unsigned limit)
+{
+    snprintf(error_text, sizeof error_text, format, limit);
+    return -1;
+}
+
+}  // namespace
+
+int apply_line()
+{
+    if (switches.overflow)
+        return refuse("more than %u switches on one line", MAXSWITCHES - 1);
+    for (const string_key &k : STRING_KEYS) {
+        const char *value = switch_value(k.key, nullptr);
+        if (value != nullptr && strlen(value) >= k.size)
+            return refuse("value of /%s longer than %u characters", k.key, static_cast<unsigned>(k.size - 1));
+    }
+    if (switch_value("archive", nullptr) != nullptr && archive_table.count == MAXARCHIVES)
+        return refuse("more than %u archive rows", MAXARCHIVES);
+
+    for (const string_key &k : STRING_KEYS) {
+        const char *value = switch_value(k.key, nullptr);
+        if (value != nullptr)
+            snprintf(k.storage, k.size, "%s", k.storage == settings.temp ? dospath(value) : value);
+    }
+    if (switch_index("nolast") >= 0)
+        settings.nolast = decimal_value(switch_value("nolast", "1"));
+    if (switch_index("norun") >= 0)
+        settings.norun = decimal_value(switch_value("norun", "1"));
+
+    archive_entry *row = &archive_table.rows[archive_table.count];
+    const char *file = switch_value("file", nullptr);
+    if (file != nullptr)
+        row->file = mkstring(dospath(file));
+    const char *archive = switch_value("archive", nullptr);
+    if (archive != nullptr) {
+        // A row without a file of its own takes the file of the row before it.
+        if (row->file == nullptr && archive_table.count > 0)
+            row->file = row[-1].file;
+        row->archive = mkstring(archive);
+        row->name = mkstring(dospath(switch_value("name", "")));
+        ++archive_table.count;
+    }
+    return 0;
+}
+
+const char *apply_error()
+{
+    return error_text;
+}
+
+void settings_reset()
+{
+    settings = DEFAULTS;
+    memset(&archive_table, 0, sizeof archive_table);
+    error_text[0] = '\0';
+}

@@ -1,0 +1,99 @@
+// The switch-line parser. Every byte sequence parses: the line is walked once, separators and
+// comment starts are overwritten with NUL bytes, and the table points at what is left.
+#include "config/switches.h"
+#include "common/chars.h"
+
+#include <string.h>
+
+switch_table switches;
+
+namespace {
+
+// Records a new entry with `name` (null for the unnamed one) and `value`.
+void add_entry(const char *name, const char *value)
+{
+    if (switches.count == MAXSWITCHES - 1) {
+        switches.overflow = 1;
+        return;
+    }
+    switches.names[switches.count] = name;
+    switches.values[switches.count] = value;
+    ++switches.count;
+    switches.names[switches.count] = nullptr;
+}
+
+}  // namespace
+
+int parse_switches(char *line)
+{
+    switches_reset();
+    char quote = '\0';
+    for (char *p = line; *p != '\0'; ++p) {
+        if (quote != '\0') {
+            if (*p == quote) {
+                *p = '\0';
+                quote = '\0';
+            }
+            continue;
+        }
+        switch (*p) {
+        case '/':
+            add_entry(p + 1, nullptr);
+            break;
+        case '=':
+        case ':':
+            if (switches.count > 0) {
+                *p = '\0';
+                switches.values[switches.count - 1] = p + 1;
+                break;
+            }
+            // Before the first switch an equals sign or colon is ordinary text.
+            add_entry(nullptr, p);
+            break;
+        case '"':
+        case '\'':
+            if (switches.count > 0 && switches.values[switches.count - 1] == p)
+                switches.values[switches.count - 1] = p + 1;
+            quote = *p;
+            break;
+        case '#':
+        case ';':
+            *p = '\0';
+            return switches.count;
+        default:
+            if (is_white(*p)) {
+                *p = '\0';
+                break;
+            }
+            *p = to_lower(*p);
+            if (switches.count == 0)
+                add_entry(nullptr, p);
+            break;
+        }
+    }
+    return switches.count;
+}
+
+int switch_index(const char *key)
+{
+    for (int i = 0; i < switches.count; ++i) {
+        const char *name = switches.names[i];
+        if (name == key || (name != nullptr && key != nullptr && strcmp(name, key) == 0))
+            return i;
+    }
+    return -1;
+}
+
+const char *switch_value(const char *key, const char *fallback)
+{
+    int i = switch_index(key);
+    return i >= 0 && switches.values[i] != nullptr ? switches.values[i] : fallback;
+}
+
+void switches_reset()
+{
+    switches.count = 0;
+    switches.overflow = 0;
+    switches.names[0] = nullptr;
+    switches.values[0] = nullptr;
+}

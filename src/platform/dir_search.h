@@ -1,0 +1,50 @@
+// Directory search in the manner of find first / find next: the last component of a pattern is
+// matched by 8.3 template rules, entries are filtered by an attribute mask, and each match gives
+// its attribute byte, packed time and date words, size and 8.3 name.
+#ifndef ARTSIFT_PLATFORM_DIR_SEARCH_H
+#define ARTSIFT_PLATFORM_DIR_SEARCH_H
+
+#include <stdint.h>
+
+enum {
+    ATTR_READONLY = 0x01,
+    ATTR_HIDDEN = 0x02,
+    ATTR_SYSTEM = 0x04,
+    ATTR_VOLUME = 0x08,
+    ATTR_DIRECTORY = 0x10,
+    ATTR_ARCHIVE = 0x20
+};
+
+// The search state and the entry last found. Each search keeps all of its state here, so that
+// searches may nest; the handle is the host's open directory, null when no search is open.
+struct find_data {
+    void *handle;
+    char pattern[11];          // the 8.3 template: name and extension, blank-padded, upper case
+    unsigned char mask;        // the attribute mask the search was started with
+    unsigned char at_root;     // the searched directory is a root: it has no "." and ".."
+    unsigned char attribute;   // the entry found
+    uint16_t time;             // bits 15-11 hours, 10-5 minutes, 4-0 seconds / 2
+    uint16_t date;             // bits 15-9 years since 1980, 8-5 month, 4-0 day
+    uint32_t size;
+    char name[13];             // NAME.EXT as stored on the host, no dot when there is no extension
+};
+
+// Starts a search for `pattern` with attribute mask `mask`; returns 0 with the first match in
+// `fd`, or -1 when nothing matches (a missing directory included), with no search left open.
+int find_first(const char *pattern, unsigned mask, find_data *fd);
+
+// Continues the search in `fd`; returns 0 with the next match, or -1 when there is none, in which
+// case the search is closed.
+int find_next(find_data *fd);
+
+// Releases a search that is abandoned before find_next reported its end; harmless on a closed one.
+void find_close(find_data *fd);
+
+// Returns 1 when the 11-byte template `tmpl` matches the host name `name` by 8.3 rules, else 0
+// (also 0 for a name that has no 8.3 form).
+int match_83(const char *tmpl, const char *name);
+
+// Fills the 11-byte template for the last path component `component`.
+void make_template(const char *component, char *tmpl);
+
+#endif

@@ -1,0 +1,82 @@
+// 8.3 template matching, the way MS-DOS compares the last component of a search pattern with
+// each directory entry. Rules:
+//  - The component becomes an 11-byte template: 8 name bytes, 3 extension bytes, blank-padded,
+//    'a' to 'z' upper-cased. The name takes the bytes before the first '.', the extension the
+//    bytes after it; bytes that do not fit their field are dropped.
+//  - A '*' fills the rest of its field with '?'; what follows it in that field is ignored.
+//  - A trailing '.' is dropped, so "x." and "x" are the same template; an empty extension is
+//    three blanks. "." and ".." stand for themselves.
+//  - Each template byte must equal the entry's byte or be '?'; '?' also matches the padding, so
+//    "12??" matches 12, 123 and 1234. "*.*" matches every name, "*" and "*." only names without
+//    an extension.
+//  - A host name has an 8.3 form only when it is at most 12 bytes long, holds at most one dot,
+//    and its name and extension fit 8 and 3 bytes; other names never match.
+#include "platform/dir_search.h"
+
+#include <string.h>
+
+namespace {
+
+char to_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; }
+
+// Writes the 11-byte form of the entry `name`; returns 0, or -1 when it has no 8.3 form.
+int entry_form(const char *name, char *form)
+{
+    memset(form, ' ', 11);
+    if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) {
+        memcpy(form, name, strlen(name));
+        return 0;
+    }
+    size_t len = strlen(name);
+    const char *dot = strchr(name, '.');
+    size_t base = dot != nullptr ? static_cast<size_t>(dot - name) : len;
+    size_t ext = dot != nullptr ? len - base - 1 : 0;
+    if (len > 12 || base > 8 || ext > 3 || (dot != nullptr && strchr(dot + 1, '.') != nullptr))
+        return -1;
+    for (size_t i = 0; i < base; ++i)
+        form[i] = to_upper(name[i]);
+    for (size_t i = 0; i < ext; ++i)
+        form[8 + i] = to_upper(dot[1 + i]);
+    return 0;
+}
+
+}  // namespace
+
+void make_template(const char *component, char *tmpl)
+{
+    memset(tmpl, ' ', 11);
+    if (strcmp(component, ".") == 0 || strcmp(component, "..") == 0) {
+        memcpy(tmpl, component, strlen(component));
+        return;
+    }
+    int field_start = 0, field_size = 8, used = 0, starred = 0;
+    for (const char *p = component; *p != '\0'; ++p) {
+        if (*p == '.' && field_start == 0) {
+            field_start = 8;
+            field_size = 3;
+            used = 0;
+            starred = 0;
+            continue;
+        }
+        if (starred || used == field_size)
+            continue;
+        if (*p == '*') {
+            memset(tmpl + field_start + used, '?', static_cast<size_t>(field_size - used));
+            used = field_size;
+            starred = 1;
+            continue;
+        }
+        tmpl[field_start + used++] = to_upper(*p);
+    }
+}
+
+int match_83(const char *tmpl, const char *name)
+{
+    char form[11];
+    if (entry_form(name, form) < 0)
+        return 0;
+    for (int i = 0; i < 11; ++i)
+        if (tmpl[i] != '?' && tmpl[i] != form[i])
+            return 0;
+    return 1;
+}

@@ -1,0 +1,104 @@
+// Find first / find next on a POSIX host. The pattern's directory is opened once and read entry
+// by entry; a name is matched against the 8.3 template before anything else is done with it, so
+// only matching names cost a status call. The open directory lives in the caller's find_data.
+//
+// Attributes as a DOS directory would show them: a directory is 0x10, a regular file 0x20 plus
+// 0x01 when its owner cannot write it; hidden and system are never set. Anything else (FIFOs,
+// sockets, devices) and entries whose status cannot be taken (a dangling link) are not
+// returned; a symbolic link counts as what it points to.
+#include "platform/dir_search.h"
+#include "platform/host_path.h"
+#include "platform/local_time.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+
+namespace {
+
+// Returns 1 when the directory part `dir` (host form) names a root, which has no "." or "..".
+int is_root(const char *dir)
+{
+    if (dir[0] == '/')
+        return strspn(dir, "/") == strlen(dir);
+    return dir[0] != '\0' && dir[1] == ':' && strspn(dir + 2, "/") == strlen(dir + 2);
+}
+
+int next_match(find_data *fd)
+{
+    DIR *d = static_cast<DIR *>(fd->handle);
+    if (d == nullptr)
+        return -1;
+    while (struct dirent *e = readdir(d)) {
+        const char *name = e->d_name;
+        int dots = strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
+        if ((dots && fd->at_root) || !match_83(fd->pattern, name))
+            continue;
+        struct stat st;
+        if (fstatat(dirfd(d), name, &st, 0) < 0)
+            continue;
+        unsigned char attribute;
+        if (S_ISDIR(st.st_mode))
+            attribute = ATTR_DIRECTORY;
+        else if (S_ISREG(st.st_mode))
+            attribute = static_cast<unsigned char>(ATTR_ARCHIVE | ((st.st_mode & S_IWUSR) ? 0 : ATTR_READONLY));
+        else
+            continue;
+        if (attribute & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY) & ~fd->mask)
+            continue;
+        fd->attribute = attribute;
+        pack_dos_time(st.st_mtime, &fd->time, &fd->date);
+        fd->size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+        memcpy(fd->name, name, strlen(name) + 1);
+        return 0;
+    }
+    find_close(fd);
+    return -1;
+}
+
+}  // namespace
+
+int find_first(const char *pattern, unsigned mask, find_data *fd)
+{
+    fd->handle = nullptr;
+    size_t dir_len = 0;
+    for (size_t i = 0; pattern[i] != '\0'; ++i)
+        if (pattern[i] == '/' || pattern[i] == '\\' || pattern[i] == ':')
+            dir_len = i + 1;
+    const char *component = pattern + dir_len;
+    char dir[HOST_PATHSIZE];
+    if (*component == '\0' || dir_len >= sizeof dir)
+        return -1;
+    memcpy(dir, pattern, dir_len);
+    dir[dir_len] = '\0';
+    make_template(component, fd->pattern);
+    fd->mask = static_cast<unsigned char>(mask);
+
+    char host[HOST_PATHSIZE];
+    DIR *d = nullptr;
+    if (host_path(dir, host, sizeof host) != nullptr)
+        d = opendir(*host != '\0' ? host : ".");
+    if (d == nullptr && (errno == ENOENT || errno == ENOTDIR) && dir_len > 0 &&
+        host_path_folded(dir, host, sizeof host) != nullptr)
+        d = opendir(host);
+    if (d == nullptr)
+        return -1;
+    fd->at_root = static_cast<unsigned char>(is_root(host));
+    fd->handle = d;
+    return next_match(fd);
+}
+
+int find_next(find_data *fd)
+{
+    return next_match(fd);
+}
+
+void find_close(find_data *fd)
+{
+    if (fd->handle != nullptr) {
+        closedir(static_cast<DIR *>(fd->handle));
+        fd->handle = nullptr;
+    }
+}

@@ -1,0 +1,25 @@
+// Turns a path as the program names it (either separator, case-insensitive names, a drive such
+// as c: taken as a directory of that name) into the host path that names the same file.
+#ifndef ARTSIFT_PLATFORM_HOST_PATH_H
+#define ARTSIFT_PLATFORM_HOST_PATH_H
+
+#include <stddef.h>
+
+enum { HOST_PATHSIZE = 1024 };
+
+// Writes into `out` (of `size` bytes) the host form of `path`: either separator made the host's,
+// a drive such as c: made a directory of that name, and a directory part that an earlier call of
+// host_path_folded resolved replaced by what it resolved to. Touches no file system. Returns
+// `out`, or null when the result does not fit.
+char *host_path(const char *path, char *out, size_t size);
+
+// Writes into `out` the host path whose every component is the one written or, where that does
+// not exist, the host entry that differs from it only in the case of A to Z, and remembers the
+// resolved directory part for host_path. Returns `out`, or null when no such path exists or it
+// does not fit. Callers try host_path first and this only when that finds nothing.
+char *host_path_folded(const char *path, char *out, size_t size);
+
+// Forgets the remembered directory, for tests.
+void host_path_reset();
+
+#endif

@@ -1,0 +1,121 @@
+// Paths as a DOS file system resolves them, on a case-sensitive POSIX host: '\' and '/' both
+// separate, and a name that does not exist as written is matched to the entry that differs
+// from it only in the case of A to Z. The last directory resolved that way is remembered, so
+// that the articles of a folded spool open at the first try.
+#include "platform/host_path.h"
+#include "common/chars.h"
+
+#include <dirent.h>
+#include <string.h>
+#include <sys/stat.h>
+
+namespace {
+
+// The remembered directory: its plain host form and what it resolved to, both ending in '/'.
+char folded_from[HOST_PATHSIZE];
+char folded_to[HOST_PATHSIZE];
+
+// Writes the plain host form of `path`; returns its length, or -1 when it does not fit.
+int plain_form(const char *path, char *out, size_t size)
+{
+    size_t n = 0;
+    for (size_t i = 0; path[i] != '\0'; ++i) {
+        char c = path[i] == '\\' ? '/' : path[i];
+        if (n + 2 >= size)
+            return -1;
+        out[n++] = c;
+        // A drive c: stands for a directory named c: under the working directory.
+        if (i == 1 && c == ':' && path[2] != '/' && path[2] != '\\')
+            out[n++] = '/';
+    }
+    out[n] = '\0';
+    return static_cast<int>(n);
+}
+
+// Length of the directory part of a host path: up to and including its last '/'.
+size_t dir_length(const char *path)
+{
+    const char *slash = strrchr(path, '/');
+    return slash == nullptr ? 0 : static_cast<size_t>(slash - path + 1);
+}
+
+// Looks in directory `dir` (empty for the working directory) for an entry whose name equals
+// `name` ignoring case; copies its name into `found` and returns 1, or returns 0.
+int find_folded(const char *dir, const char *name, char *found, size_t size)
+{
+    DIR *d = opendir(*dir != '\0' ? dir : ".");
+    if (d == nullptr)
+        return 0;
+    int result = 0;
+    while (struct dirent *e = readdir(d)) {
+        if (fold_equal(e->d_name, name) && strlen(e->d_name) < size) {
+            memcpy(found, e->d_name, strlen(e->d_name) + 1);
+            result = 1;
+            break;
+        }
+    }
+    closedir(d);
+    return result;
+}
+
+}  // namespace
+
+char *host_path(const char *path, char *out, size_t size)
+{
+    if (plain_form(path, out, size) < 0)
+        return nullptr;
+    size_t from = strlen(folded_from);
+    if (from > 0 && dir_length(out) == from && memcmp(out, folded_from, from) == 0) {
+        size_t to = strlen(folded_to), rest = strlen(out + from);
+        if (to + rest + 1 > size)
+            return nullptr;
+        memmove(out + to, out + from, rest + 1);
+        memcpy(out, folded_to, to);
+    }
+    return out;
+}
+
+char *host_path_folded(const char *path, char *out, size_t size)
+{
+    char plain[HOST_PATHSIZE];
+    if (plain_form(path, plain, sizeof plain) < 0 || strlen(plain) >= size)
+        return nullptr;
+    // Walk the components, keeping each one that exists as written and replacing the others.
+    size_t n = 0, i = 0;
+    while (plain[i] != '\0') {
+        if (plain[i] == '/') {
+            out[n++] = plain[i++];
+            continue;
+        }
+        size_t len = strcspn(plain + i, "/");
+        char component[HOST_PATHSIZE];
+        memcpy(component, plain + i, len);
+        component[len] = '\0';
+        memcpy(out + n, component, len + 1);
+        struct stat st;
+        if (lstat(out, &st) < 0) {
+            char found[HOST_PATHSIZE];
+            out[n] = '\0';
+            if (!find_folded(out, component, found, sizeof found) || strlen(found) != len)
+                return nullptr;
+            memcpy(out + n, found, len + 1);
+        }
+        n += len;
+        i += len;
+    }
+    out[n] = '\0';
+    size_t dir = dir_length(plain);
+    if (dir > 0 && memcmp(plain, out, dir) != 0) {
+        memcpy(folded_from, plain, dir);
+        folded_from[dir] = '\0';
+        memcpy(folded_to, out, dir);
+        folded_to[dir] = '\0';
+    }
+    return out;
+}
+
+void host_path_reset()
+{
+    folded_from[0] = '\0';
+    folded_to[0] = '\0';
+}

@@ -1,0 +1,144 @@
+// The directory scanner: normalizes the pattern (one separator style, lower case, an empty last
+// component meaning every entry), runs the directory search and fills one record per entry.
+#include "scan/dirscan.h"
+#include "common/chars.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+namespace {
+
+char switch_char = 0;
+char primary = '/';
+char secondary = '\\';
+
+// Chooses the separators once per process: SWITCHAR=/ marks a host that writes '\' in paths.
+void choose_separators()
+{
+    if (switch_char != 0)
+        return;
+    const char *value = getenv("SWITCHAR");
+    if (value != nullptr && value[0] == '/') {
+        switch_char = '/';
+        primary = '\\';
+        secondary = '/';
+    } else {
+        switch_char = '-';
+    }
+}
+
+// Copies the normalized pattern into `record->path`; returns the number of wildcards, or -1
+// when it does not fit.
+int normalize(const char *pattern, scan_record *record)
+{
+    char *path = record->path;
+    size_t n = 0, name_start = 0;
+    int wildcards = 0;
+    for (const char *p = pattern; *p != '\0'; ++p) {
+        if (n >= PATHSIZE - 1)
+            return -1;
+        char c = *p;
+        if (c == secondary)
+            c = primary;
+        if (c == ':' || c == primary)
+            name_start = n + 1;
+        else if (c == '*' || c == '?')
+            ++wildcards;
+        path[n++] = to_lower(c);
+    }
+    if (n - name_start == 1 && path[name_start] == '.')
+        --n;
+    if (n == name_start) {
+        if (n + 3 >= PATHSIZE)
+            return -1;
+        memcpy(path + n, "*.*", 3);
+        n += 3;
+        wildcards += 2;
+    }
+    path[n] = '\0';
+    record->name = path + name_start;
+    return wildcards;
+}
+
+// Fills the record's time, attribute and size from the entry the search found.
+void take_entry(scan_record *record)
+{
+    const find_data &f = record->find;
+    record->mtm.tm_year = static_cast<short>((f.date >> 9) + 80);
+    record->mtm.tm_mon = static_cast<short>(((f.date >> 5) & 0x0F) - 1);
+    record->mtm.tm_mday = static_cast<short>(f.date & 0x1F);
+    record->mtm.tm_hour = static_cast<short>(f.time >> 11);
+    record->mtm.tm_min = static_cast<short>((f.time >> 5) & 0x3F);
+    record->mtm.tm_sec = static_cast<short>((f.time & 0x1F) * 2);
+    record->mtm.tm_isdst = -1;
+    record->mtime = local_mktime(&record->mtm);
+    record->attribute = f.attribute;
+    record->size = f.size;
+}
+
+// Puts the entry's name after the directory part; returns 0, or -1 when it does not fit.
+int take_name(scan_record *record)
+{
+    char *out = record->name;
+    char *end = record->path + PATHSIZE - 1;
+    record->ext = nullptr;
+    for (const char *p = record->find.name; *p != '\0'; ++p) {
+        if (out == end)
+            return -1;
+        *out++ = to_lower(*p);
+        if (*p == '.')
+            record->ext = out;
+    }
+    *out = '\0';
+    if (record->ext == nullptr)
+        record->ext = out;
+    return 0;
+}
+
+}  // namespace
+
+int dirscan(const char *pattern, unsigned flags, scan_callback callback)
+{
+    choose_separators();
+    scan_record record;
+    int wildcards = normalize(pattern, &record);
+    if (wildcards < 0)
+        return 0;
+    if (record.name[0] == '.')
+        flags &= ~static_cast<unsigned>(SCAN_NO_DOTS);
+    int hide_dots = (flags & SCAN_NO_DOTS) && !(flags & ATTR_HIDDEN);
+
+    if (find_first(record.path, flags & SCAN_ATTRIBUTES, &record.find) < 0) {
+        if (wildcards != 0 || !(flags & SCAN_MISSING))
+            return 0;
+        record.attribute = 0;
+        record.mtime = 0;
+        record.mtm.tm_sec = record.mtm.tm_min = record.mtm.tm_hour = 0;
+        record.mtm.tm_mday = record.mtm.tm_mon = record.mtm.tm_year = 0;
+        record.mtm.tm_isdst = -1;
+        record.mtm.tm_wday = record.mtm.tm_yday = 0;
+        record.size = 0;
+        // There is no entry, so no extension either; ext is left at the end of the path.
+        record.ext = record.path + strlen(record.path);
+        return callback(&record) == 0 ? 1 : -1;
+    }
+    int calls = 0;
+    do {
+        take_entry(&record);
+        if (take_name(&record) < 0 || (hide_dots && record.name[0] == '.'))
+            continue;
+        if (callback(&record) != 0) {
+            find_close(&record.find);
+            return -1;
+        }
+        ++calls;
+    } while (find_next(&record.find) == 0);
+    return calls;
+}
+
+void dirscan_reset()
+{
+    switch_char = 0;
+    primary = '/';
+    secondary = '\\';
+}

@@ -1,0 +1,41 @@
+// A general directory scanner: enumerates the entries that match a path pattern and hands each
+// one to a callback, with its path, name, extension, attribute, modification time and size.
+#ifndef ARTSIFT_SCAN_DIRSCAN_H
+#define ARTSIFT_SCAN_DIRSCAN_H
+
+#include "common/sizes.h"
+#include "platform/dir_search.h"
+#include "platform/local_time.h"
+
+#include <stdint.h>
+#include <time.h>
+
+enum {
+    SCAN_ATTRIBUTES = 0x3F,  // the attribute mask handed to the directory search
+    SCAN_NO_DOTS = 0x100,    // leave out names beginning with '.'
+    SCAN_MISSING = 0x200     // report a plain name that matches nothing once, as if it existed
+};
+
+struct scan_record {
+    unsigned char attribute;
+    time_t mtime;            // local-time conversion of mtm, or its error value
+    dos_tm mtm;
+    uint32_t size;
+    char path[PATHSIZE];     // the pattern's directory part followed by the entry's name
+    char *name;              // the entry's name within path
+    char *ext;               // after the name's last '.', or its terminating NUL
+    find_data find;          // the search state
+};
+
+typedef int (*scan_callback)(scan_record *record);
+
+// Calls `callback` for every entry matching `pattern` under the attribute mask and options in
+// `flags`; returns the number of calls, -1 when a callback returned non-zero, 0 when nothing
+// matched (or the pattern does not fit a path), or for a reported missing name 1 (-1 when its
+// callback returned non-zero).
+int dirscan(const char *pattern, unsigned flags, scan_callback callback);
+
+// Forgets the separator choice, so that the next call reads SWITCHAR again, for tests.
+void dirscan_reset();
+
+#endif

@@ -1,0 +1,72 @@
+// Article selection: the number of an article is its file name, its archive is the first word
+// of its Archive-name header, and every row of the archive table that asks for that archive
+// keeps the highest matching number.
+#include "scan/select.h"
+#include "common/chars.h"
+#include "common/decimal.h"
+#include "common/dospath.h"
+#include "common/lines.h"
+#include "config/settings.h"
+
+#include <stdio.h>
+#include <string.h>
+
+unsigned short last_search = 0;
+unsigned short highest_seen = 0;
+
+namespace {
+char header[LINESIZE];
+const char HEADER_NAME[] = "archive-name:";
+const int HEADER_NAME_LENGTH = sizeof HEADER_NAME - 1;
+}
+
+void scan_spool()
+{
+    dirscan(settings.dir, ATTR_ARCHIVE, select_article);
+}
+
+int select_article(scan_record *record)
+{
+    unsigned short n = decimal_value(record->name);
+    if (n <= last_search)
+        return 0;
+    if (n > highest_seen)
+        highest_seen = n;
+    const char *archive = archive_name_of(record->path);
+    if (archive == nullptr)
+        return 0;
+    for (unsigned i = 0; i < archive_table.count; ++i) {
+        archive_entry &row = archive_table.rows[i];
+        if (!fold_equal(row.archive, archive))
+            continue;
+        printf("%s (%s)\n", dospath(record->path), archive);
+        if (n > row.found)
+            row.found = n;
+    }
+    return 0;
+}
+
+char *archive_name_of(const char *path)
+{
+    text_file *f = text_open(path, "r");
+    if (f == nullptr)
+        return nullptr;
+    char *value = nullptr;
+    for (int line = 0; line < HEADERLINES && read_line(header, f) != nullptr; ++line) {
+        if (!fold_equal_n(header, HEADER_NAME, HEADER_NAME_LENGTH))
+            continue;
+        value = header + HEADER_NAME_LENGTH;
+        while (is_white(*value))
+            ++value;
+        value[strcspn(value, "\n\t ")] = '\0';
+        break;
+    }
+    text_close(f);
+    return value;
+}
+
+void select_reset()
+{
+    last_search = 0;
+    highest_seen = 0;
+}
