@@ -1,0 +1,146 @@
+// Article selection: the Archive-name reader on real article files, and the bookkeeping of the
+// highest numbers seen and found.
+#include "scan/select.h"
+#include "config/mkstring.h"
+#include "config/settings.h"
+#include "platform/host_path.h"
+#include "platform/text_file.h"
+#include "support/scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <string.h>
+#include <string>
+
+namespace {
+
+class SelectTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        select_reset();
+        settings_reset();
+        mkstring_reset();
+        text_files_reset();
+        host_path_reset();
+    }
+
+    // Returns what archive_name_of gives for an article holding `content`, "<null>" for null.
+    std::string name_of(const std::string &content)
+    {
+        dir.write("1", content);
+        const char *name = archive_name_of(dir.at("1").c_str());
+        return name == nullptr ? "<null>" : name;
+    }
+
+    void add_row(const char *archive)
+    {
+        archive_entry &row = archive_table.rows[archive_table.count++];
+        row.archive = mkstring(archive);
+        row.name = mkstring("");
+    }
+
+    // Selects the entry named `name` under the scratch directory, as the scan would.
+    void select(const char *name)
+    {
+        scan_record record;
+        snprintf(record.path, sizeof record.path, "%s", dir.at(name).c_str());
+        record.name = strrchr(record.path, '/') + 1;
+        select_article(&record);
+    }
+
+    scratch_dir dir;
+};
+
+std::string lines(int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += "X-Line: " + std::to_string(i) + "\n";
+    return text;
+}
+
+struct header_case {
+    const char *what;
+    std::string content;
+    const char *name;
+};
+
+TEST_F(SelectTest, ArchiveNameIsTheFirstWordOfTheHeader)
+{
+    const header_case cases[] = {
+        {"plain", "Archive-name: unix-faq/faq/part1\n", "unix-faq/faq/part1"},
+        {"any case", "ARCHIVE-NAME: Macintosh/comm-faq\n", "Macintosh/comm-faq"},
+        {"first word", "Archive-Name:   foo bar\n", "foo"},
+        {"tab ends the word", "archive-name:\tfoo\tbar\n", "foo"},
+        {"nothing after the colon", "archive-name:\n", ""},
+        {"no line end", "archive-name: last", "last"},
+        {"CR LF line ends", "From: x\r\nArchive-name: wire/format\r\n\r\n", "wire/format"},
+        {"a lone CR stays", "Archive-name: a\rb\n", "a\rb"},
+        {"Ctrl-Z ends the file", "From: x\n\x1a" "Archive-name: hidden\n", "<null>"},
+        {"a NUL ends the value", std::string("Archive-name: a\0b\n", 18), "a"},
+        {"no header", "From: x\nSubject: y\n\nbody\n", "<null>"},
+        {"must start the line", " Archive-name: x\n", "<null>"},
+        {"needs the colon", "Archive-name x\n", "<null>"},
+        {"first header counts", "Archive-name: one\nArchive-name: two\n", "one"},
+        {"in the body", "From: x\n\nArchive-name: body/faq\n", "body/faq"},
+        {"on line 49", lines(48) + "Archive-name: late\n", "late"},
+        {"on line 50", lines(49) + "Archive-name: late\n", "<null>"},
+        {"long lines count in pieces", std::string(511 * 48, 'x') + "Archive-name: piece\n", "piece"},
+        {"piece 50 is not looked at", std::string(511 * 49, 'x') + "Archive-name: piece\n", "<null>"},
+        {"a piece starting with the header", std::string(511, 'x') + "Archive-name: split\n", "split"},
+        {"empty file", "", "<null>"},
+    };
+    for (const header_case &c : cases)
+        EXPECT_EQ(c.name, name_of(c.content)) << c.what;
+}
+
+TEST_F(SelectTest, AMissingArticleHasNoName)
+{
+    EXPECT_EQ(nullptr, archive_name_of(dir.at("missing").c_str()));
+}
+
+TEST_F(SelectTest, NewArticlesRaiseTheHighestNumbersAndOldOnesAreLeftAlone)
+{
+    add_row("unix-faq/faq/part1");
+    add_row("macintosh/comm-faq");
+    add_row("Unix-FAQ/faq/part1");
+    last_search = highest_seen = 1233;
+    dir.write("1233", "Archive-name: unix-faq/faq/part1\n");
+    dir.write("1234", "Archive-name: unix-faq/faq/part1\n");
+    dir.write("1236", "archive-name: Macintosh/comm-faq\n");
+    dir.write("1237", "no header\n");
+    dir.write("1235", "Archive-name: unix-faq/faq/part1\n");
+    testing::internal::CaptureStdout();
+    for (const char *name : {"1233", "1236", "1234", "1237", "1235", "readme", "0"})
+        select(name);
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string d = dir.path();
+    for (char &c : d)
+        if (c == '/')
+            c = '\\';
+    EXPECT_EQ(d + "\\1236 (Macintosh/comm-faq)\n" + d + "\\1234 (unix-faq/faq/part1)\n" + d +
+                  "\\1234 (unix-faq/faq/part1)\n" + d + "\\1235 (unix-faq/faq/part1)\n" + d +
+                  "\\1235 (unix-faq/faq/part1)\n",
+              out);
+    EXPECT_EQ(1237, highest_seen);
+    EXPECT_EQ(1235, archive_table.rows[0].found);
+    EXPECT_EQ(1236, archive_table.rows[1].found);
+    EXPECT_EQ(1235, archive_table.rows[2].found);
+}
+
+TEST_F(SelectTest, NamesAreNumberedModulo65536)
+{
+    add_row("a");
+    dir.write("65537", "Archive-name: a\n");
+    dir.write("-1", "Archive-name: a\n");
+    testing::internal::CaptureStdout();
+    select("65537");
+    EXPECT_EQ(1, archive_table.rows[0].found);
+    select("-1");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(65535, highest_seen);
+    EXPECT_EQ(65535, archive_table.rows[0].found);
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+// Temporary directories and child runs of the program for the tests.
+#include "support/scratch.h"
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <poll.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+
+const char BANNER[] = "artsift 1.0 Apr  5 1993 - picks wanted FAQ postings out of a news spool\n";
+
+namespace {
+
+int remove_entry(const char *path, const struct stat *, int, struct FTW *)
+{
+    // Directories made unreadable or unwritable by a test are opened up again first.
+    chmod(path, 0700);
+    return remove(path);
+}
+
+void make_parents(const std::string &path)
+{
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        ::mkdir(path.substr(0, slash).c_str(), 0777);
+}
+
+}  // namespace
+
+scratch_dir::scratch_dir()
+{
+    const char *base = getenv("TMPDIR");
+    std::string name = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/artsift-test-XXXXXX";
+    std::vector<char> buf(name.begin(), name.end());
+    buf.push_back('\0');
+    if (mkdtemp(buf.data()) == nullptr)
+        abort();
+    root = buf.data();
+}
+
+scratch_dir::~scratch_dir()
+{
+    nftw(root.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+void scratch_dir::write(const std::string &relative, const std::string &content) const
+{
+    std::string path = at(relative);
+    make_parents(path);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+void scratch_dir::mkdir(const std::string &relative) const
+{
+    std::string path = at(relative);
+    make_parents(path + "/");
+}
+
+void scratch_dir::symlink(const std::string &target, const std::string &relative) const
+{
+    make_parents(at(relative));
+    if (::symlink(target.c_str(), at(relative).c_str()) != 0)
+        abort();
+}
+
+void scratch_dir::fifo(const std::string &relative) const
+{
+    make_parents(at(relative));
+    if (mkfifo(at(relative).c_str(), 0666) != 0)
+        abort();
+}
+
+std::string scratch_dir::read(const std::string &relative) const
+{
+    return read_file(at(relative));
+}
+
+bool scratch_dir::exists(const std::string &relative) const
+{
+    struct stat st;
+    return lstat(at(relative).c_str(), &st) == 0;
+}
+
+std::vector<std::string> scratch_dir::list(const std::string &relative) const
+{
+    std::vector<std::string> names;
+    DIR *d = opendir(at(relative).c_str());
+    if (d == nullptr)
+        return names;
+    while (struct dirent *e = readdir(d))
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+            names.push_back(e->d_name);
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return "<missing>";
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+run_result run_artsift(const std::string &cwd, const std::vector<std::string> &args, const std::vector<std::string> &env,
+                       const std::string &program)
+{
+    int out_pipe[2], err_pipe[2];
+    if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0)
+        abort();
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out_pipe[1], 1);
+        dup2(err_pipe[1], 2);
+        close(out_pipe[0]);
+        close(err_pipe[0]);
+        close(out_pipe[1]);
+        close(err_pipe[1]);
+        if (chdir(cwd.c_str()) != 0)
+            _exit(126);
+        setenv("TZ", "UTC", 1);
+        unsetenv("SWITCHAR");
+        for (const std::string &e : env) {
+            size_t eq = e.find('=');
+            if (eq == std::string::npos)
+                unsetenv(e.c_str());
+            else
+                setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+        }
+        std::vector<char *> argv;
+        argv.push_back(const_cast<char *>(program.c_str()));
+        for (const std::string &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    run_result result{-1, "", ""};
+    struct pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+    std::string *sinks[2] = {&result.out, &result.err};
+    int open_pipes = 2;
+    while (open_pipes > 0) {
+        if (poll(fds, 2, -1) < 0)
+            continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
+            char buf[4096];
+            ssize_t got = ::read(fds[i].fd, buf, sizeof buf);
+            if (got > 0) {
+                sinks[i]->append(buf, static_cast<size_t>(got));
+            } else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_pipes;
+            }
+        }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}

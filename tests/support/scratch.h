@@ -1,0 +1,55 @@
+// Test support: real temporary directories to build spools in, and runs of the built program
+// in a child process with its standard output, standard error and exit status captured.
+#ifndef ARTSIFT_TESTS_SCRATCH_H
+#define ARTSIFT_TESTS_SCRATCH_H
+
+#include <string>
+#include <vector>
+
+// A temporary directory, removed with everything in it when the object goes.
+class scratch_dir {
+public:
+    scratch_dir();
+    ~scratch_dir();
+    scratch_dir(const scratch_dir &) = delete;
+    scratch_dir &operator=(const scratch_dir &) = delete;
+
+    const std::string &path() const { return root; }
+    std::string at(const std::string &relative) const { return root + "/" + relative; }
+
+    // Writes `content` byte for byte to `relative`, creating the directories above it.
+    void write(const std::string &relative, const std::string &content) const;
+    // Creates the directory `relative` and the ones above it.
+    void mkdir(const std::string &relative) const;
+    // Makes `relative` a symbolic link to `target`.
+    void symlink(const std::string &target, const std::string &relative) const;
+    // Makes `relative` a FIFO.
+    void fifo(const std::string &relative) const;
+    // Returns the bytes of `relative`, or "<missing>" when it cannot be read.
+    std::string read(const std::string &relative) const;
+    bool exists(const std::string &relative) const;
+    // Names of the entries of `relative` (without "." and ".."), sorted.
+    std::vector<std::string> list(const std::string &relative = ".") const;
+
+private:
+    std::string root;
+};
+
+struct run_result {
+    int status;        // exit status, or 128 + signal number when a signal ended it
+    std::string out;   // standard output
+    std::string err;   // standard error
+};
+
+// The banner line every run writes first on standard error.
+extern const char BANNER[];
+
+// Runs `program` (the built artsift by default) with `args` in directory `cwd`, with TZ=UTC and
+// SWITCHAR unset unless `env` says otherwise ("NAME=value" sets, "NAME" alone unsets).
+run_result run_artsift(const std::string &cwd, const std::vector<std::string> &args,
+                       const std::vector<std::string> &env = {}, const std::string &program = ARTSIFT_BINARY);
+
+// Returns the bytes of the file at `path`, or "<missing>".
+std::string read_file(const std::string &path);
+
+#endif
