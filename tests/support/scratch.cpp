@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -90,6 +91,11 @@ bool scratch_dir::exists(const std::string &relative) const
     return lstat(at(relative).c_str(), &st) == 0;
 }
 
+void scratch_dir::copy_tree(const std::string &source, const std::string &relative) const
+{
+    std::filesystem::copy(source, at(relative), std::filesystem::copy_options::recursive);
+}
+
 std::vector<std::string> scratch_dir::list(const std::string &relative) const
 {
     std::vector<std::string> names;
@@ -102,6 +108,19 @@ std::vector<std::string> scratch_dir::list(const std::string &relative) const
     closedir(d);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string sorted_lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line + "\n");
+    std::sort(lines.begin(), lines.end());
+    std::string joined;
+    for (const std::string &line : lines)
+        joined += line;
+    return joined;
 }
 
 std::string read_file(const std::string &path)

@@ -28,6 +28,8 @@ public:
     // Returns the bytes of `relative`, or "<missing>" when it cannot be read.
     std::string read(const std::string &relative) const;
     bool exists(const std::string &relative) const;
+    // Copies the tree at `source` into `relative` ("." for the directory itself).
+    void copy_tree(const std::string &source, const std::string &relative = ".") const;
     // Names of the entries of `relative` (without "." and ".."), sorted.
     std::vector<std::string> list(const std::string &relative = ".") const;
 
@@ -48,6 +50,9 @@ extern const char BANNER[];
 // SWITCHAR unset unless `env` says otherwise ("NAME=value" sets, "NAME" alone unsets).
 run_result run_artsift(const std::string &cwd, const std::vector<std::string> &args,
                        const std::vector<std::string> &env = {}, const std::string &program = ARTSIFT_BINARY);
+
+// Returns the lines of `text` in sorted order, for outputs that follow the directory listing.
+std::string sorted_lines(const std::string &text);
 
 // Returns the bytes of the file at `path`, or "<missing>".
 std::string read_file(const std::string &path);

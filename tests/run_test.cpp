@@ -1,0 +1,175 @@
+// End to end: the run frame of the built program: banner, usage, the configuration file, the
+// parameters line, and the refusals that stop a run before any file is touched.
+#include "support/scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const char USAGE[] = "usage: artsift config_file [config_params...]\n";
+
+// A spool of one article of the archive x, and settings that keep every file in the scratch dir.
+const char BASE[] = "/dir='spool/' /last='last' /batch='out.bat' /temp='t/'\n";
+
+class RunTest : public ::testing::Test {
+protected:
+    void SetUp() override { dir.write("spool/1", "Archive-name: x\n"); }
+
+    run_result run(const std::string &config, const std::vector<std::string> &params = {})
+    {
+        dir.write("cfg", config);
+        std::vector<std::string> args{"cfg"};
+        args.insert(args.end(), params.begin(), params.end());
+        return run_artsift(dir.path(), args);
+    }
+
+    // The batch file of one row that found article 1, copied under `name`.
+    static std::string batch_for(const std::string &name, const std::string &file = "(null)")
+    {
+        return "copy spool\\1 t\\" + name + "\r\npkzip -mex " + file + " t\\" + name + "\r\n";
+    }
+
+    scratch_dir dir;
+};
+
+TEST_F(RunTest, NoArgumentGivesTheUsageLine)
+{
+    run_result r = run_artsift(dir.path(), {});
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ(std::string(BANNER) + USAGE, r.err);
+    EXPECT_EQ("", r.out);
+}
+
+TEST_F(RunTest, MessagesSayArtsiftWhateverTheProgramFileIsCalled)
+{
+    dir.write("renamed", read_file(ARTSIFT_BINARY));
+    chmod(dir.at("renamed").c_str(), 0755);
+    run_result usage = run_artsift(dir.path(), {}, {}, dir.at("renamed"));
+    EXPECT_EQ(2, usage.status);
+    EXPECT_EQ(std::string(BANNER) + USAGE, usage.err);
+    run_result missing = run_artsift(dir.path(), {"nope.cfg"}, {}, dir.at("renamed"));
+    EXPECT_EQ(1, missing.status);
+    EXPECT_EQ(std::string(BANNER) + "artsift: can't open configuration file \"nope.cfg\"\n", missing.err);
+}
+
+TEST_F(RunTest, AConfigurationFileThatCannotBeOpenedStopsTheRun)
+{
+    dir.mkdir("cfgdir");
+    for (const char *path : {"nope.cfg", "cfgdir", "cfgdir/", "missing/dir/x.cfg"}) {
+        run_result r = run_artsift(dir.path(), {path, "/nolast"});
+        EXPECT_EQ(1, r.status) << path;
+        EXPECT_EQ(std::string(BANNER) + "artsift: can't open configuration file \"" + path + "\"\n", r.err);
+        EXPECT_EQ("", r.out);
+    }
+    EXPECT_EQ((std::vector<std::string>{"cfgdir", "spool"}), dir.list());
+}
+
+TEST_F(RunTest, AnEmptyConfigurationRunsWithTheDefaults)
+{
+    dir.mkdir("c:/waffle/artsift");
+    dir.write("c:/news/news/answers/7", "Archive-name: nothing/wanted\n");
+    run_result r = run("");
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(BANNER, r.err);
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ("7\r\n", dir.read("c:/waffle/artsift/lastfind"));
+    EXPECT_FALSE(dir.exists("c:/faqbatch.bat"));
+}
+
+struct line_case {
+    const char *what;
+    std::string config;
+    std::vector<std::string> params;
+    std::string batch;
+};
+
+TEST_F(RunTest, TheParametersLineComesLastAndIsJoinedWithBlanks)
+{
+    const std::string long_first_piece = "/archive='x'" + std::string(511 - 12, ' ');
+    const line_case cases[] = {
+        {"parameters override the file", "/dir='elsewhere/' /archive='x' /name=f\n", {"/dir='spool/'"},
+         batch_for("f")},
+        {"an archive in the parameters adds the last row", "/file='a.zip'\n", {"/archive='x'", "/name=p"},
+         batch_for("p", "a.zip")},
+        {"joined arguments are separate words", "", {"/archive='x'", "/name=a", "b"}, batch_for("a")},
+        {"a comment in a parameter ends the line", "", {"/archive='x'", "#", "/name=z"}, batch_for("")},
+        {"a quote runs across the joining blank", "", {"/archive='x'", "/name='a", "b'"}, batch_for("a b")},
+        {"a 600-byte line is two lines", long_first_piece + "/name=second\n", {}, batch_for("")},
+        {"a 511-byte line is one line", std::string(511 - 21, ' ') + "/archive='x' /name=n\n", {},
+         batch_for("n")},
+        {"a last line without a line end is a line", "/archive='x' /name=last", {"/file='f.zip'"},
+         batch_for("last")},
+        {"the parameters follow a last line without a line end", "/file='f.zip'", {"/archive='x'"},
+         batch_for("", "f.zip")},
+        {"bare nolast on the command line", "/archive='x'\n", {"/nolast"}, batch_for("")},
+    };
+    for (const line_case &c : cases) {
+        dir.write("last", "0\r\n");
+        run_result r = run(BASE + c.config, c.params);
+        EXPECT_EQ(0, r.status) << c.what;
+        EXPECT_EQ(c.batch, dir.read("out.bat")) << c.what;
+        EXPECT_EQ(BANNER, r.err) << c.what;
+    }
+}
+
+struct refusal_case {
+    const char *what;
+    std::string config;
+    std::vector<std::string> params;
+    std::string message;
+};
+
+TEST_F(RunTest, WhatCannotBeHonouredIsRefusedAndChangesNothing)
+{
+    std::string rows;
+    for (int i = 0; i < 100; ++i)
+        rows += "/archive='a" + std::to_string(i) + "'\n";
+    std::string switches;
+    for (int i = 0; i < 25; ++i)
+        switches += " /s" + std::to_string(i);
+    const std::string dir54 = "/dir='" + std::string(53, 'd') + "/'";
+    const refusal_case cases[] = {
+        {"a path longer than its setting", "/dir='" + std::string(66, 'd') + "'\n", {},
+         "\"cfg\" line 2: value of /dir longer than 65 characters"},
+        {"a packer longer than its setting", "/packer='" + std::string(100, 'p') + "'\n", {},
+         "\"cfg\" line 2: value of /packer longer than 99 characters"},
+        {"a value in the parameters", "", {"/last='" + std::string(66, 'l') + "'"},
+         "command line: value of /last longer than 65 characters"},
+        {"a 101st archive row", rows + "/archive='one-too-many'\n", {},
+         "\"cfg\" line 102: more than 100 archive rows"},
+        {"a 101st row from the command line", rows, {"/archive='x'"}, "command line: more than 100 archive rows"},
+        {"too many switches on a line", switches + "\n", {}, "\"cfg\" line 2: more than 24 switches on one line"},
+        {"a parameters line longer than a line", "", {std::string(300, 'a'), std::string(211, 'b')},
+         "command line: parameters longer than 511 characters"},
+        {"a spool directory from the file with no room for names", dir54 + "\n", {},
+         "\"cfg\" line 2: spool directory longer than 53 characters"},
+        {"a spool directory from the command line", "", {dir54},
+         "command line: spool directory longer than 53 characters"},
+    };
+    for (const refusal_case &c : cases) {
+        dir.write("last", "1\r\n");
+        run_result r = run(BASE + c.config, c.params);
+        EXPECT_EQ(1, r.status) << c.what;
+        EXPECT_EQ(std::string(BANNER) + "artsift: " + c.message + "\n", r.err) << c.what;
+        EXPECT_EQ("", r.out) << c.what;
+        EXPECT_EQ("1\r\n", dir.read("last")) << c.what;
+        EXPECT_EQ((std::vector<std::string>{"cfg", "last", "spool"}), dir.list()) << c.what;
+    }
+}
+
+TEST_F(RunTest, LimitsThemselvesAreAccepted)
+{
+    // 510 bytes of parameters with their blanks make a 511-byte line, which fits.
+    const std::string padding(511 - 14 - 1, 'z');
+    dir.write("last", "0\r\n");
+    run_result r = run(BASE, {"/archive='x'", "#" + padding});
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(batch_for(""), dir.read("out.bat"));
+}
+
+}  // namespace
