@@ -23,8 +23,11 @@ const size_t MAXDIR = PATHSIZE - 1 - 12;
 
 char line[LINESIZE];
 
+// Room for the name of a line in messages: the configuration file's path and the line number.
+const size_t ORIGINSIZE = LINESIZE + 32;
+
 // Where the spool directory was last set, for the message when it is too long.
-char dir_origin[LINESIZE] = "the built-in default";
+char dir_origin[ORIGINSIZE] = "the built-in default";
 
 // Builds the parameters line: each parameter after a blank. Returns 0, or -1 when it is longer
 // than a line can be.
@@ -59,7 +62,7 @@ void read_configuration(const char *path, int parameter_count, char **parameters
     text_file *f = text_open(path, "rt");
     if (f == nullptr)
         stop_run(1, "can't open configuration file \"%s\"\n", path);
-    char origin[LINESIZE + 32];
+    char origin[ORIGINSIZE];
     unsigned number = 1;
     while (read_line(line, f) != nullptr) {
         snprintf(origin, sizeof origin, "\"%s\" line %u", path, number);

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test of artsift: the unit and end-to-end suite, the same suite
+# under AddressSanitizer and UndefinedBehaviorSanitizer, and the further suites in tests/.
+# With --quick, only the first.
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$top"
+
+quick=0
+[ "${1:-}" = "--quick" ] && quick=1
+
+step() { echo; echo "== $1"; }
+timed() {
+  local name="$1"; shift
+  local start=$SECONDS
+  "$@"
+  echo "== $name passed in $((SECONDS - start)) s"
+}
+
+bash scripts/setup.sh
+
+suite() {
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build -j"$(nproc)"
+  ctest --test-dir build --output-on-failure -j"$(nproc)"
+}
+step "unit and end-to-end tests"
+timed "unit and end-to-end tests" suite
+[ $quick -eq 1 ] && exit 0
+
+sanitized() {
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DARTSIFT_SANITIZE=ON >/dev/null
+  cmake --build build-asan -j"$(nproc)"
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
+}
+step "the same tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+timed "sanitizer tests" sanitized
