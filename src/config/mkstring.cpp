@@ -1,5 +1,6 @@
 // The string pool: one heap request per block of ALLOCATE bytes instead of one per string, and
-// no bookkeeping per copy. Nothing is ever given back.
+// no bookkeeping per copy. Nothing is given back during a run; each block starts with a link to
+// the block before it, so that a reset can give them all back.
 #include "config/mkstring.h"
 #include "platform/assert_stop.h"
 
@@ -7,10 +8,18 @@
 #include <string.h>
 
 namespace {
+
+struct block {
+    block *previous;
+    char bytes[ALLOCATE];
+};
+
+block *newest = nullptr;
 char *allocated = nullptr;
 unsigned short bytes_left = 0;
 const char MODULE[] = "mkstring.cpp";
-}
+
+}  // namespace
 
 char *mkstring(const char *text)
 {
@@ -19,9 +28,12 @@ char *mkstring(const char *text)
     size_t length = strlen(text) + 1;
     ASSERT_OR_STOP(length<=ALLOCATE, MODULE);
     if (bytes_left < length) {
-        allocated = static_cast<char *>(malloc(ALLOCATE));
-        if (allocated == nullptr)
+        block *fresh = static_cast<block *>(malloc(sizeof(block)));
+        if (fresh == nullptr)
             assert_stop("allocated=malloc(ALLOCATE)", MODULE, __LINE__);
+        fresh->previous = newest;
+        newest = fresh;
+        allocated = fresh->bytes;
         bytes_left = ALLOCATE;
     }
     char *copy = allocated;
@@ -33,6 +45,11 @@ char *mkstring(const char *text)
 
 void mkstring_reset()
 {
+    while (newest != nullptr) {
+        block *previous = newest->previous;
+        free(newest);
+        newest = previous;
+    }
     allocated = nullptr;
     bytes_left = 0;
 }

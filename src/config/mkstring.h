@@ -9,7 +9,7 @@ enum { ALLOCATE = 2048 };  // bytes in every block
 // heap has no further block.
 char *mkstring(const char *text);
 
-// Starts a new pool (the blocks already taken stay where they are), for tests.
+// Gives every block back and starts an empty pool, for tests: earlier copies become invalid.
 void mkstring_reset();
 
 #endif
