@@ -3,7 +3,7 @@
 # CMake and GoogleTest. Extra packages may be named as arguments. Does nothing when all are there.
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev "$@")
+packages=(cmake g++ make libgtest-dev tzdata "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
