@@ -25,17 +25,31 @@ text_file files[TEXT_FILES] = {
 
 const char CTRL_Z = 0x1A;
 
-// Refills the buffer of a file opened for reading; returns 0, or -1 when nothing more comes.
+// Drops the no-blocking flag the file was opened with: a pipe that has a writer is read, or
+// written, at the writer's pace.
+void make_blocking(int fd)
+{
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+}
+
+// Refills the buffer of a file opened for reading; returns 0, or -1 when nothing more comes
+// (errno tells a directory, EISDIR, from the end of the file).
 int refill(text_file *f)
 {
     if (f->at_end)
         return -1;
     ssize_t got;
-    do
+    for (;;) {
         got = read(f->fd, f->buf, sizeof f->buf);
-    while (got < 0 && errno == EINTR);
+        if (got < 0 && errno == EAGAIN)
+            make_blocking(f->fd);
+        else if (!(got < 0 && errno == EINTR))
+            break;
+    }
     if (got <= 0) {
         f->at_end = 1;
+        if (got == 0)
+            errno = 0;
         return -1;
     }
     f->pos = 0;
@@ -56,7 +70,9 @@ int flush(text_file *f)
     size_t done = 0;
     while (done < f->len) {
         ssize_t put = write(f->fd, f->buf + done, f->len - done);
-        if (put < 0 && errno == EINTR)
+        if (put < 0 && errno == EAGAIN)
+            make_blocking(f->fd);
+        if (put < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (put <= 0) {
             f->failed = 1;
@@ -89,8 +105,8 @@ text_file *text_open(const char *path, const char *mode)
     if (f == nullptr)
         return nullptr;
     int writing = mode[0] == 'w';
-    // Opening without blocking keeps a FIFO with no writer from holding the run; once the file
-    // is open the descriptor goes back to blocking reads and writes.
+    // Opening without blocking keeps a FIFO with no writer (or reader) from holding the run; a
+    // pipe that is really being fed is waited for once it is open.
     int flags = writing ? O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK : O_RDONLY | O_CLOEXEC | O_NONBLOCK;
     char host[HOST_PATHSIZE];
     int fd = host_path(path, host, sizeof host) != nullptr ? open(host, flags, 0666) : -1;
@@ -98,18 +114,19 @@ text_file *text_open(const char *path, const char *mode)
         fd = open(host, flags, 0666);
     if (fd < 0)
         return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) < 0 || S_ISDIR(st.st_mode)) {
-        close(fd);
-        return nullptr;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     f->fd = fd;
     f->writing = writing;
     f->failed = 0;
     f->at_end = 0;
     f->pos = 0;
     f->len = 0;
+    // The first block is read at once: it costs nothing extra, and a directory, which MS-DOS
+    // cannot open as a file, shows itself here without a status call.
+    if (!writing && refill(f) < 0 && errno == EISDIR) {
+        close(fd);
+        f->fd = -1;
+        return nullptr;
+    }
     return f;
 }
 
