@@ -92,6 +92,12 @@ time_t local_mktime(dos_tm *dt)
     return t;
 }
 
+void local_time_reset()
+{
+    offset_known = false;
+    last_offset = 0;
+}
+
 void pack_dos_time(time_t t, unsigned short *time_word, unsigned short *date_word)
 {
     struct tm tm;

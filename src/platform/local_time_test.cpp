@@ -30,7 +30,12 @@ time_t reference(const dos_tm &dt, struct tm *out)
     return t;
 }
 
-TEST(LocalTimeTest, AgreesWithMktimeAroundTransitions)
+class LocalTimeTest : public ::testing::Test {
+protected:
+    void SetUp() override { local_time_reset(); }
+};
+
+TEST_F(LocalTimeTest, AgreesWithMktimeAroundTransitions)
 {
     const zone_case cases[] = {
         {"UTC", 2026, 12, 22},
@@ -73,7 +78,7 @@ TEST(LocalTimeTest, AgreesWithMktimeAroundTransitions)
     tzset();
 }
 
-TEST(LocalTimeTest, FieldsOutOfRangeAreNormalized)
+TEST_F(LocalTimeTest, FieldsOutOfRangeAreNormalized)
 {
     // A DOS date word with month 0 and day 0 unpacks to month -1 and day 0.
     setenv("TZ", "UTC", 1);
