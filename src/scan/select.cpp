@@ -32,6 +32,13 @@ int select_article(scan_record *record)
         return 0;
     if (n > highest_seen)
         highest_seen = n;
+    // The batch file names an article by its number, so an article whose name is not its number
+    // written plainly (00012, 65537, -1) would have another file copied in its place: it counts
+    // towards the highest number seen, but is not taken.
+    char plain[8];
+    snprintf(plain, sizeof plain, "%u", n);
+    if (strcmp(plain, record->name) != 0)
+        return 0;
     const char *archive = archive_name_of(record->path);
     if (archive == nullptr)
         return 0;

@@ -129,18 +129,26 @@ TEST_F(SelectTest, NewArticlesRaiseTheHighestNumbersAndOldOnesAreLeftAlone)
     EXPECT_EQ(1235, archive_table.rows[2].found);
 }
 
-TEST_F(SelectTest, NamesAreNumberedModulo65536)
+TEST_F(SelectTest, NamesCountModulo65536ButOnlyPlainNumbersAreTaken)
 {
+    // The batch line copies dir + number, so 65537 (counted as 1), -1 (65535) or 00012 (12)
+    // would name another file: they raise the highest number seen and are not taken.
     add_row("a");
-    dir.write("65537", "Archive-name: a\n");
-    dir.write("-1", "Archive-name: a\n");
     testing::internal::CaptureStdout();
-    select("65537");
-    EXPECT_EQ(1, archive_table.rows[0].found);
-    select("-1");
-    testing::internal::GetCapturedStdout();
+    for (const char *name : {"65537", "00012", "-1", "+5"}) {
+        dir.write(name, "Archive-name: a\n");
+        select(name);
+    }
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
     EXPECT_EQ(65535, highest_seen);
-    EXPECT_EQ(65535, archive_table.rows[0].found);
+    EXPECT_EQ(0, archive_table.rows[0].found);
+
+    dir.write("12", "Archive-name: a\n");
+    testing::internal::CaptureStdout();
+    last_search = 0;
+    select("12");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(12, archive_table.rows[0].found);
 }
 
 }  // namespace
