@@ -35,3 +35,6 @@ sanitized() {
 }
 step "the same tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 timed "sanitizer tests" sanitized
+
+step "artsift on a spool written by a real INN"
+timed "INN spool test" bash tests/inn/run.sh build-inn build/artsift

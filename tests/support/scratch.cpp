@@ -9,6 +9,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,10 +22,12 @@ const char BANNER[] = "artsift 1.0 Apr  5 1993 - picks wanted FAQ postings out o
 
 namespace {
 
-int remove_entry(const char *path, const struct stat *, int, struct FTW *)
+int remove_entry(const char *path, const struct stat *, int type, struct FTW *)
 {
-    // Directories made unreadable or unwritable by a test are opened up again first.
-    chmod(path, 0700);
+    // Directories made unreadable or unwritable by a test are opened up again first; a symbolic
+    // link is never followed, since chmod would change its target (such as /dev/null).
+    if (type == FTW_D || type == FTW_DP || type == FTW_DNR)
+        chmod(path, 0700);
     return remove(path);
 }
 
@@ -194,4 +197,52 @@ run_result run_artsift(const std::string &cwd, const std::vector<std::string> &a
     waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
+}
+
+int open_descriptors()
+{
+    DIR *d = opendir("/proc/self/fd");
+    if (d == nullptr)
+        abort();
+    int count = 0;
+    while (struct dirent *e = readdir(d))
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+            ++count;
+    closedir(d);
+    return count - 1;  // the descriptor that read the list
+}
+
+scoped_chdir::scoped_chdir(const std::string &dir) : previous(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+{
+    if (previous < 0 || chdir(dir.c_str()) != 0)
+        abort();
+}
+
+scoped_chdir::~scoped_chdir()
+{
+    if (fchdir(previous) != 0)
+        abort();
+    close(previous);
+}
+
+scoped_tz::scoped_tz(const char *zone)
+{
+    const char *old = getenv("TZ");
+    was_set = old != nullptr;
+    if (was_set)
+        previous = old;
+    if (zone != nullptr)
+        setenv("TZ", zone, 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+scoped_tz::~scoped_tz()
+{
+    if (was_set)
+        setenv("TZ", previous.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }

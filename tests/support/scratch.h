@@ -57,4 +57,33 @@ std::string sorted_lines(const std::string &text);
 // Returns the bytes of the file at `path`, or "<missing>".
 std::string read_file(const std::string &path);
 
+// Number of descriptors the process has open (counted in /proc/self/fd).
+int open_descriptors();
+
+// Makes `dir` the working directory for as long as the object lives, then returns to the one
+// before; tests that give the program relative paths run inside a scratch directory this way.
+class scoped_chdir {
+public:
+    explicit scoped_chdir(const std::string &dir);
+    ~scoped_chdir();
+    scoped_chdir(const scoped_chdir &) = delete;
+    scoped_chdir &operator=(const scoped_chdir &) = delete;
+
+private:
+    int previous;  // descriptor of the directory to return to
+};
+
+// Sets TZ to `zone` (unsets it for null) for as long as the object lives, then restores it.
+class scoped_tz {
+public:
+    explicit scoped_tz(const char *zone);
+    ~scoped_tz();
+    scoped_tz(const scoped_tz &) = delete;
+    scoped_tz &operator=(const scoped_tz &) = delete;
+
+private:
+    bool was_set;
+    std::string previous;
+};
+
 #endif

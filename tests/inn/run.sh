@@ -1,0 +1,491 @@
+#!/usr/bin/env bash
+# artsift on a news spool written by a real INN.
+#
+#   tests/inn/run.sh [WORK_FOLDER [ARTSIFT]]
+#
+# WORK_FOLDER defaults to build-inn/ in the repository; ARTSIFT (or the environment variable
+# ARTSIFT) names the program to test, otherwise it is built with cmake under WORK_FOLDER.
+# Run as root on Debian 12. Exits 0 when every check passed, 1 otherwise.
+#
+# For each of wireformat: true (CR LF articles, INN's default) and wireformat: false, it starts
+# a private innd on 127.0.0.1, creates news.answers, feeds it FAQ postings with rnews, runs
+# artsift on the tradspool directory <patharticles>/news/answers/, and compares the report, the
+# batch file and the saved number byte for byte with what they must be. Then it feeds two more
+# postings and runs again (only the new ones may be looked at), and once more with nothing new.
+#
+# How INN gets here: the inn2 and inn2-inews packages are fetched with apt-get download and
+# unpacked with dpkg-deb -x under WORK_FOLDER; only their shared-library dependencies are
+# installed with apt. Installing inn2 with apt instead would pull in cron and a mail transport
+# agent, run maintainer scripts that fail when the host name has no dot (leaving dpkg with a
+# half-configured package that breaks every later apt-get on the machine), write /etc/news and
+# /var/spool/news, and still start nothing without an init system. The unpacked copy touches
+# nothing outside WORK_FOLDER, needs no configured host name, and every INN program follows
+# the private inn.conf that INNCONF names.
+#
+# innd always switches to the user news (uid 9 in Debian's base-passwd) before it reads
+# inn.conf, so the instance folders belong to news and must be reachable by it. When
+# WORK_FOLDER is not (a clone under /root, say), the instances go to a folder in /tmp instead.
+#
+# artsift refuses a spool directory longer than 53 characters, and WORK_FOLDER may be deep.
+# So artsift is always given the instances under a short name, /tmp/artsift-<pid>, a symbolic
+# link to WORK_FOLDER/inn (or that /tmp folder itself), removed again at the end.
+#
+# INN writes its notices with syslog; without a syslog daemon (no /dev/log) glibc falls back
+# to /dev/console. Where a private mount namespace can be made, innd runs in one whose
+# /dev/console is a pipe into <instance>/log/syslog, so that its complaints can be read there.
+set -euo pipefail
+
+started=$SECONDS
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+work=${1:-$repo/build-inn}
+artsift=${2:-${ARTSIFT:-}}
+export LC_ALL=C
+
+say() { printf 'inn test: %s\n' "$*"; }
+die() { printf 'inn test: %s\n' "$*" >&2; exit 1; }
+
+[[ $(id -u) == 0 ]] || die "must run as root (innd is started as root and becomes news)"
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+
+apt_install() {
+    env -u INNCONF DEBIAN_FRONTEND=noninteractive \
+        apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "$@" >/dev/null
+}
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+
+# ---------------------------------------------------------------------------------------------
+# INN, unpacked under $work/pkg.
+
+pkg=$work/pkg
+debs=$work/debs
+if [[ ! -x $pkg/usr/lib/news/bin/innd ]] || ! ls "$debs"/inn2_*.deb "$debs"/inn2-inews_*.deb >/dev/null 2>&1; then
+    rm -rf "$debs" "$pkg" "$pkg.part"
+    mkdir -p "$debs" "$pkg.part"
+    download() {
+        (cd "$debs" && env -u INNCONF apt-get download inn2 inn2-inews 2>"$debs/download.err" >/dev/null)
+    }
+    # Without package lists, or with stale ones, update them and try again.
+    if ! download; then
+        env -u INNCONF apt-get -o DPkg::Lock::Timeout=600 update >/dev/null
+        download || { cat "$debs/download.err" >&2; die "apt-get download inn2 inn2-inews failed"; }
+    fi
+    for deb in "$debs"/inn2_*.deb "$debs"/inn2-inews_*.deb; do
+        [[ -f $deb ]] || die "apt-get download inn2 inn2-inews did not give $deb"
+        dpkg-deb -x "$deb" "$pkg.part"
+    done
+    # rnews is setuid news in the package; a setuid program ignores LD_LIBRARY_PATH, and
+    # nothing here needs the bits.
+    chmod -R u-s,g-s "$pkg.part"
+    mv "$pkg.part" "$pkg"
+fi
+newslib=$pkg/usr/lib/news
+bindir=$newslib/bin
+
+# The packages' library dependencies (not cron, the MTA or the Perl modules of the scripts).
+missing=()
+for dep in $(for deb in "$debs"/inn2_*.deb "$debs"/inn2-inews_*.deb; do dpkg-deb -f "$deb" Depends; done |
+             tr ',' '\n' | sed -e 's/(.*//' -e 's/|.*//' -e 's/[[:space:]]//g' |
+             grep '^lib' | grep -v -- '-perl$' | sort -u); do
+    installed "$dep" || missing+=("$dep")
+done
+if ((${#missing[@]})); then
+    say "installing INN's libraries: ${missing[*]}"
+    apt_install "${missing[@]}" || {
+        env -u INNCONF apt-get -o DPkg::Lock::Timeout=600 update >/dev/null
+        apt_install "${missing[@]}"
+    }
+fi
+for prog in innd rnews ctlinnd makedbz; do
+    if LD_LIBRARY_PATH=$newslib ldd "$bindir/$prog" | grep 'not found'; then
+        die "$prog misses libraries"
+    fi
+done
+inn_version=$(dpkg-deb -f "$(ls "$debs"/inn2_*.deb)" Version)
+
+# ---------------------------------------------------------------------------------------------
+# artsift.
+
+if [[ -z $artsift ]]; then
+    for tool in cmake:cmake g++:g++ make:make; do
+        command -v "${tool%%:*}" >/dev/null || apt_install "${tool#*:}"
+    done
+    cmake -S "$repo" -B "$work/artsift-build" -DCMAKE_BUILD_TYPE=Release -DARTSIFT_TESTS=OFF >/dev/null
+    cmake --build "$work/artsift-build" -j2 --target artsift >/dev/null
+    artsift=$work/artsift-build/artsift
+fi
+[[ -x $artsift ]] || die "no artsift program at $artsift"
+artsift=$(cd "$(dirname "$artsift")" && pwd)/$(basename "$artsift")
+
+# ---------------------------------------------------------------------------------------------
+# Where the instances live, and their short name.
+
+getent passwd news >/dev/null ||
+    useradd --system --user-group --home-dir /nonexistent --shell /usr/sbin/nologin news
+news_uid=$(id -u news)
+news_gid=$(id -g news)
+as_news() { setpriv --reuid="$news_uid" --regid="$news_gid" --clear-groups -- "$@"; }
+# innd opens /dev/null as news before anything else; say so plainly when it cannot.
+as_news test -w /dev/null || die "user news cannot write /dev/null ($(stat -c %A /dev/null))"
+
+short=/tmp/artsift-$$
+rm -rf "$short"
+if as_news test -x "$work"; then
+    inn_base=$work/inn
+    rm -rf "$inn_base"
+    mkdir -p "$inn_base"
+    ln -s "$inn_base" "$short"
+else
+    say "user news cannot reach $work; the INN instances go to $short"
+    inn_base=$short
+    mkdir -m 0755 "$inn_base"
+fi
+
+innd_pid=
+innd_pids=()
+reader_pid=
+failures=0
+finish() {
+    local status=$?
+    set +e
+    stop_innd
+    if [[ -L $short ]]; then
+        rm -f "$short"
+    elif [[ -d $short && $status == 0 ]]; then
+        rm -rf "$short"
+    fi
+    if [[ $status == 0 ]]; then
+        say "ran with INN $inn_version (wireformat true and false): all checks passed in $((SECONDS - started)) s"
+    else
+        say "ran with INN $inn_version: FAILED after $((SECONDS - started)) s; INN's files are in $inn_base"
+    fi
+    exit "$status"
+}
+trap finish EXIT
+trap 'exit 1' INT TERM HUP
+
+# ---------------------------------------------------------------------------------------------
+# One INN instance.
+
+inn() { env INNCONF="$root/etc/inn.conf" LD_LIBRARY_PATH="$newslib" "$bindir/$1" "${@:2}"; }
+
+alive() {
+    local state
+    state=$(sed -e 's/^.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1) || return 1
+    [[ -n $state && $state != Z ]]
+}
+
+show_logs() {
+    inn ctlinnd -t 5 flushlogs >/dev/null 2>&1 || true
+    local f
+    for f in "$root"/log/*; do
+        [[ -f $f && -s $f ]] || continue
+        printf -- '--- %s\n' "$f"
+        tail -n 20 "$f"
+    done
+}
+
+free_port() {
+    local p
+    for _ in $(seq 50); do
+        p=$((20000 + RANDOM % 20000))
+        if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then
+            echo "$p"
+            return
+        fi
+    done
+    die "no free port found"
+}
+
+setup_instance() { # mode wireformat
+    root=$inn_base/$1
+    short_root=$short/$1
+    port=$(free_port)
+    mkdir -p "$root"/{etc,db,log,run,tmp,http,filter,articles,overview,incoming,outgoing,archive,artsift,postings}
+
+    # Our settings first, then the package's inn.conf without the keys we set.
+    sed -e "s|@ROOT@|$root|g" -e "s|@PATHNEWS@|$newslib|g" -e "s|@PORT@|$port|g" \
+        -e "s|@WIREFORMAT@|$2|g" "$here/inn.conf.in" > "$root/etc/inn.conf"
+    awk 'NR == FNR { if ($1 ~ /^[a-z0-9]+:$/) set[$1] = 1; next }
+         !($1 in set)' "$root/etc/inn.conf" "$pkg/etc/news/inn.conf" > "$root/etc/inn.conf.stock"
+    cat "$root/etc/inn.conf.stock" >> "$root/etc/inn.conf"
+    rm "$root/etc/inn.conf.stock"
+    cp "$here/storage.conf" "$here/newsfeeds" "$here/incoming.conf" "$root/etc/"
+    cp "$here/active" "$root/db/active"
+    : > "$root/db/active.times"
+    : > "$root/db/newsgroups"
+    : > "$root/db/history"
+    chown -R news:news "$root"
+    (cd "$root/db" && inn makedbz -i -o)
+    [[ $(inn innconfval wireformat) == "$2" && $(inn innconfval port) == "$port" ]] ||
+        die "$root/etc/inn.conf is not what INN reads"
+}
+
+start_innd() {
+    local log=$root/log
+    if unshare -m true 2>/dev/null; then
+        mkfifo -m 0620 "$log/console"
+        chown news:news "$log/console"
+        cat 0<>"$log/console" >> "$log/syslog" &
+        reader_pid=$!
+    fi
+    if [[ -n $reader_pid ]] &&
+        unshare -m sh -c 'mount --bind "$1" /dev/console' sh "$log/console" 2>/dev/null; then
+        INNCONF=$root/etc/inn.conf LD_LIBRARY_PATH=$newslib \
+            unshare -m sh -c 'mount --bind "$1" /dev/console && exec "$2" -f' \
+            sh "$log/console" "$bindir/innd" > "$log/innd.out" 2>&1 &
+    else
+        INNCONF=$root/etc/inn.conf LD_LIBRARY_PATH=$newslib "$bindir/innd" -f > "$log/innd.out" 2>&1 &
+    fi
+    innd_pid=$!
+    innd_pids+=("$innd_pid")
+    local ready=
+    for _ in $(seq 120); do
+        alive "$innd_pid" || { show_logs; die "innd stopped while starting"; }
+        if inn ctlinnd -t 2 mode 2>/dev/null | grep -q '^Server running'; then
+            ready=1
+            break
+        fi
+        sleep 0.25
+    done
+    [[ -n $ready ]] || { show_logs; die "innd did not come up"; }
+
+    # It must listen on the loopback address only, and answer there.
+    local hex listeners greeting fd
+    hex=$(printf '%04X' "$port")
+    listeners=$(for f in /proc/net/tcp /proc/net/tcp6; do [[ -r $f ]] && cat "$f"; done |
+        awk -v p=":$hex" '$4 == "0A" && substr($2, length($2) - 4) == p { print $2 }')
+    [[ $listeners == "0100007F:$hex" ]] ||
+        die "innd listens on port $port at ${listeners:-nothing} (hex), not on 127.0.0.1 alone"
+    exec {fd}<>"/dev/tcp/127.0.0.1/$port" || die "innd does not listen on 127.0.0.1:$port"
+    read -r -t 10 greeting <&"$fd" || greeting=
+    printf 'QUIT\r\n' >&"$fd"
+    exec {fd}>&-
+    [[ $greeting == 20[01]* ]] || die "innd greets with '$greeting' on 127.0.0.1:$port"
+
+    for group in news.answers news.announce.newusers; do
+        inn ctlinnd -t 10 newgroup "$group" y artsift-test >/dev/null ||
+            { show_logs; die "ctlinnd newgroup $group failed"; }
+    done
+}
+
+stop_innd() {
+    if [[ -n $innd_pid ]]; then
+        if alive "$innd_pid"; then
+            inn ctlinnd -t 10 shutdown "artsift test done" >/dev/null 2>&1 || true
+            for _ in $(seq 80); do
+                alive "$innd_pid" || break
+                sleep 0.25
+            done
+            if alive "$innd_pid"; then
+                say "innd $innd_pid ignored ctlinnd shutdown; killing it"
+                kill -TERM "$innd_pid" 2>/dev/null || true
+                sleep 2
+                kill -KILL "$innd_pid" 2>/dev/null || true
+            fi
+        fi
+        wait "$innd_pid" 2>/dev/null || true
+        innd_pid=
+    fi
+    if [[ -n $reader_pid ]]; then
+        kill "$reader_pid" 2>/dev/null || true
+        wait "$reader_pid" 2>/dev/null || true
+        reader_pid=
+    fi
+    return 0
+}
+
+# ---------------------------------------------------------------------------------------------
+# Postings. What artsift must report for each: the first word after Archive-name: in its own
+# spelling, or nothing for a posting without the header.
+
+declare -A archive_of=(
+    [r1-1-unix-faq-part1]=unix-faq/faq/part1
+    [r1-2-unix-faq-part2]=unix-faq/faq/part2
+    [r1-3-mac-comm-faq]=Macintosh/comm-faq
+    [r1-4-what-is-usenet]=usenet/what-is/part1
+    [r1-5-unix-faq-part1-again]=unix-faq/faq/part1
+    [r1-6-posting-guidelines]=""
+    [r2-1-unix-faq-part3]=unix-faq/faq/part3
+    [r2-2-mac-comm-faq-again]=macintosh/comm-faq
+)
+round1=(r1-1-unix-faq-part1 r1-2-unix-faq-part2 r1-3-mac-comm-faq r1-4-what-is-usenet
+        r1-5-unix-faq-part1-again r1-6-posting-guidelines)
+round2=(r2-1-unix-faq-part3 r2-2-mac-comm-faq-again)
+
+# The rows of artsift.cfg.in: archive name | archive file | copy name.
+rows=(
+    'unix-faq/faq/part1|c:\archive\unix.zip|unix1.faq'
+    'unix-faq/faq/part2|c:\archive\unix.zip|unix2.faq'
+    'unix-faq/faq/part3|c:\archive\unix.zip|unix3.faq'
+    'macintosh/comm-faq|c:\archive\mac.zip|maccomm.faq'
+    'usenet/what-is/part1|c:\archive\usenet.zip|whatis.faq'
+    'news-answers/guidelines|c:\archive\usenet.zip|guide.faq'
+)
+temp='c:\faq\'
+packer='pkzip -mex'
+
+post_date=$(date -u '+%a, %d %b %Y %H:%M:%S +0000')
+post_expires=$(date -u -d '+30 days' '+%a, %d %b %Y %H:%M:%S +0000')
+
+declare -A archive_at # article number in news.answers -> archive name it carries
+
+entries() { find "$answers" -mindepth 1 -maxdepth 1 -printf '%f\n'; }
+numbers() { entries | sort -n | tr '\n' ' '; }
+
+inject() { # posting
+    local art=$root/postings/$1 msgid found
+    sed -e "s|@DATE@|$post_date|" -e "s|@EXPIRES@|$post_expires|" "$here/postings/$1" > "$art"
+    msgid=$(sed -n 's/^Message-ID: //p' "$art")
+    # rnews says 0 whether or not innd took the article; look for it in the spool.
+    inn rnews < "$art" || { show_logs; die "rnews failed on $1"; }
+    found=$(grep -l -F -e "Message-ID: $msgid" "$answers"/* 2>/dev/null || true)
+    if [[ -z $found || $found == *$'\n'* ]]; then
+        show_logs
+        die "INN did not file $1 $msgid once in news.answers (found: ${found:-nothing})"
+    fi
+    archive_at[${found##*/}]=${archive_of[$1]}
+}
+
+# Writes expect.out, expect.bat (or removes it), expect.last and expect.status for a run that
+# starts from saved number $1.
+expect() {
+    local last=$1 high=$1 n a i archive file name
+    local -a found=()
+    for i in "${!rows[@]}"; do found[i]=0; done
+    : > "$run_dir/expect.out"
+    # The report follows the order of the directory listing (unsorted), as the scan meets it.
+    for n in $(entries); do
+        [[ $n =~ ^[1-9][0-9]*$ ]] || die "unexpected entry $answers/$n"
+        ((n > last)) || continue
+        if ((n > high)); then high=$n; fi
+        a=${archive_at[$n]-}
+        [[ -n $a ]] || continue
+        for i in "${!rows[@]}"; do
+            IFS='|' read -r archive file name <<< "${rows[i]}"
+            if [[ ${a,,} == "${archive,,}" ]]; then
+                printf '%s%s (%s)\n' "$dos_answers" "$n" "$a" >> "$run_dir/expect.out"
+                if ((n > found[i])); then found[i]=$n; fi
+            fi
+        done
+    done
+    : > "$run_dir/expect.bat"
+    for i in "${!rows[@]}"; do
+        ((found[i])) || continue
+        IFS='|' read -r archive file name <<< "${rows[i]}"
+        printf 'copy %s%u %s%s\r\n%s %s %s%s\r\n' "$dos_answers" "${found[i]}" "$temp" "$name" \
+            "$packer" "$file" "$temp" "$name" >> "$run_dir/expect.bat"
+    done
+    printf '%u\r\n' "$high" > "$run_dir/expect.last"
+    expect_high=$high
+    if [[ -s $run_dir/expect.bat ]]; then
+        echo 0 > "$run_dir/expect.status"
+    else
+        rm "$run_dir/expect.bat"
+        echo 1 > "$run_dir/expect.status"
+    fi
+}
+
+check_same() { # what expected actual
+    if ! cmp -s "$2" "$3"; then
+        failures=$((failures + 1))
+        printf 'inn test: MISMATCH in %s (%s): expected, then got (cat -A):\n' "$1" "$3" >&2
+        cat -A "$2" >&2
+        printf -- '---\n' >&2
+        cat -A "$3" >&2 2>/dev/null || echo '(missing)' >&2
+    fi
+}
+
+spool_sums() { (cd "$root/articles" && find . -type f -exec md5sum {} + | sort); }
+
+run_artsift() { # label
+    local label=$1 status
+    run_dir=$root/artsift/$label
+    mkdir -p "$run_dir"
+    expect "$saved"
+    saved=$expect_high
+    spool_sums > "$run_dir/spool.before"
+    status=0
+    (cd "$run_dir" && env -u SWITCHAR TZ=UTC "$artsift" "$root/artsift/artsift.cfg" \
+        > "$run_dir/out" 2> "$run_dir/err") || status=$?
+    echo "$status" > "$run_dir/status"
+    spool_sums > "$run_dir/spool.after"
+
+    local what="$mode_label $label"
+    check_same "$what: exit status" "$run_dir/expect.status" "$run_dir/status"
+    check_same "$what: report on standard output" "$run_dir/expect.out" "$run_dir/out"
+    check_same "$what: saved number" "$run_dir/expect.last" "$state/lastfind"
+    if [[ -f $run_dir/expect.bat ]]; then
+        check_same "$what: batch file" "$run_dir/expect.bat" "$state/faqbatch.bat"
+        cp "$state/faqbatch.bat" "$run_dir/" 2>/dev/null || true
+    elif [[ -e $state/faqbatch.bat ]]; then
+        failures=$((failures + 1))
+        say "MISMATCH in $what: a batch file is left although nothing was found" >&2
+    fi
+    if [[ $(wc -l < "$run_dir/err") != 1 ]] || [[ $(head -c 24 "$run_dir/err") != 'artsift 1.0 Apr  5 1993 ' ]]; then
+        failures=$((failures + 1))
+        say "MISMATCH in $what: standard error must hold the banner line only, not:" >&2
+        cat -A "$run_dir/err" >&2
+    fi
+    check_same "$what: spool left as it was" "$run_dir/spool.before" "$run_dir/spool.after"
+}
+
+# The tradspool must really hold the line ends that wireformat says.
+check_line_ends() { # wireformat
+    local f cr
+    for f in "$answers"/*; do
+        cr=$(tr -cd '\r' < "$f" | wc -c)
+        if [[ $1 == true && $cr == 0 ]] || [[ $1 == false && $cr != 0 ]]; then
+            die "$f does not have the line ends of wireformat: $1"
+        fi
+    done
+}
+
+# Article numbers from the active file must agree with what the spool holds.
+check_active() {
+    local high
+    high=$(awk '$1 == "news.answers" { print $2 + 0 }' "$root/db/active")
+    [[ $high == "$(entries | sort -n | tail -n 1)" ]] ||
+        die "active says news.answers ends at $high, the spool holds $(numbers)"
+}
+
+test_instance() { # wireformat
+    local mode=$1
+    mode_label="wireformat $mode:"
+    setup_instance "$([[ $mode == true ]] && echo wire || echo plain)" "$mode"
+    answers=$root/articles/news/answers
+    state=$root/artsift
+    local dir=$short_root/articles/news/answers/
+    ((${#dir} <= 53)) || die "spool name $dir is longer than artsift takes"
+    dos_answers=${dir//\//\\}
+    sed -e "s|@SHORT@|$short_root|g" "$here/artsift.cfg.in" > "$state/artsift.cfg"
+
+    saved=0
+    archive_at=()
+    start_innd
+    say "$mode_label innd $innd_pid on 127.0.0.1:$port, spool $answers"
+
+    for posting in "${round1[@]}"; do inject "$posting"; done
+    check_active
+    check_line_ends "$mode"
+    say "$mode_label first postings filed as $(numbers)"
+    run_artsift first
+
+    for posting in "${round2[@]}"; do inject "$posting"; done
+    check_active
+    check_line_ends "$mode"
+    say "$mode_label two more filed, news.answers now $(numbers)"
+    run_artsift second
+    run_artsift third
+
+    stop_innd
+}
+
+test_instance true
+test_instance false
+
+for pid in "${innd_pids[@]}"; do
+    if alive "$pid"; then die "innd $pid of this test still runs"; fi
+done
+((failures == 0)) || die "$failures check(s) failed"
