@@ -27,6 +27,12 @@ time_t local_mktime(dos_tm *dt)
     return t;
 }
 
+// Nothing is remembered between conversions here: the runtime's mktime keeps the zone it read
+// from TZ until the next _tzset.
+void local_time_reset()
+{
+}
+
 void pack_dos_time(time_t t, unsigned short *time_word, unsigned short *date_word)
 {
     struct tm tm;

@@ -92,6 +92,42 @@ int put_byte(text_file *f, char c)
     return 0;
 }
 
+// Opens the host file that `path` names: the name as written, else the entry that differs from
+// it only in case, so that writing replaces a file of another case instead of adding a second
+// one. A file to be created goes into its directory as that resolves, under the name as written.
+int open_host(const char *path, int flags)
+{
+    char host[HOST_PATHSIZE];
+    if (host_path(path, host, sizeof host) == nullptr)
+        return -1;
+    int fd = open(host, flags & ~O_CREAT);
+    if (fd >= 0 || (errno != ENOENT && errno != ENOTDIR))
+        return fd;
+    if (host_path_folded(path, host, sizeof host) != nullptr)
+        return open(host, flags & ~O_CREAT);
+    if (!(flags & O_CREAT) || host_path(path, host, sizeof host) == nullptr)
+        return -1;
+    fd = open(host, flags, 0666);
+    if (fd >= 0 || errno != ENOENT)
+        return fd;
+    size_t dir = 0;
+    for (size_t i = 0; path[i] != '\0'; ++i)
+        if (path[i] == '/' || path[i] == '\\' || (i == 1 && path[i] == ':'))
+            dir = i + 1;
+    char dir_part[HOST_PATHSIZE];
+    if (dir == 0 || dir >= sizeof dir_part)
+        return -1;
+    memcpy(dir_part, path, dir);
+    dir_part[dir] = '\0';
+    if (host_path_folded(dir_part, host, sizeof host) == nullptr)
+        return -1;
+    size_t len = strlen(host), name = strlen(path + dir);
+    if (len + name + 1 > sizeof host)
+        return -1;
+    memcpy(host + len, path + dir, name + 1);
+    return open(host, flags, 0666);
+}
+
 }  // namespace
 
 text_file *text_open(const char *path, const char *mode)
@@ -108,10 +144,7 @@ text_file *text_open(const char *path, const char *mode)
     // Opening without blocking keeps a FIFO with no writer (or reader) from holding the run; a
     // pipe that is really being fed is waited for once it is open.
     int flags = writing ? O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK : O_RDONLY | O_CLOEXEC | O_NONBLOCK;
-    char host[HOST_PATHSIZE];
-    int fd = host_path(path, host, sizeof host) != nullptr ? open(host, flags, 0666) : -1;
-    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR) && host_path_folded(path, host, sizeof host) != nullptr)
-        fd = open(host, flags, 0666);
+    int fd = open_host(path, flags);
     if (fd < 0)
         return nullptr;
     f->fd = fd;
