@@ -27,8 +27,8 @@ int text_write(text_file *f, const char *text, size_t len);
 // Closes the file; returns 0, or -1 when a write or the close failed.
 int text_close(text_file *f);
 
-// Deletes the regular file at `path`; returns 0, or -1 when it is not there or is not a regular
-// file (a device cannot be deleted, as on MS-DOS).
+// Deletes the name `path` when it names a regular file (a link to one included); returns 0, or
+// -1 when it is not there or names anything else (a device cannot be deleted, as on MS-DOS).
 int text_remove(const char *path);
 
 // Closes every open file and empties the table, for tests.

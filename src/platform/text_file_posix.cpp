@@ -242,7 +242,7 @@ int text_remove(const char *path)
     struct stat st;
     if (host_path(path, host, sizeof host) == nullptr)
         return -1;
-    if (lstat(host, &st) < 0 && (host_path_folded(path, host, sizeof host) == nullptr || lstat(host, &st) < 0))
+    if (stat(host, &st) < 0 && (host_path_folded(path, host, sizeof host) == nullptr || stat(host, &st) < 0))
         return -1;
     return S_ISREG(st.st_mode) ? unlink(host) : -1;
 }
