@@ -34,7 +34,9 @@ int next_match(find_data *fd)
     while (struct dirent *e = readdir(d)) {
         const char *name = e->d_name;
         int dots = strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
-        if ((dots && fd->at_root) || !match_83(fd->pattern, name))
+        // "." and ".." are directories: there is nothing to ask about them unless the mask
+        // wants directories and the directory is not a root.
+        if ((dots && (fd->at_root || !(fd->mask & ATTR_DIRECTORY))) || !match_83(fd->pattern, name))
             continue;
         struct stat st;
         if (fstatat(dirfd(d), name, &st, 0) < 0)
