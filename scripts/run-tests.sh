@@ -38,3 +38,6 @@ timed "sanitizer tests" sanitized
 
 step "artsift on a spool written by a real INN"
 timed "INN spool test" bash tests/inn/run.sh build-inn build/artsift
+
+step "the Windows build under Wine, with a real cmd and zip"
+timed "Windows test" bash tests/windows/run.sh

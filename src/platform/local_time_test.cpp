@@ -1,6 +1,7 @@
 // The local-time conversion gives what mktime gives, whichever way it gets there, across zones
 // with and without daylight saving and around their transitions.
 #include "platform/local_time.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -46,10 +47,8 @@ TEST_F(LocalTimeTest, AgreesWithMktimeAroundTransitions)
         {"Australia/Lord_Howe", 2026, 4, 5},  // half-hour change
         {"Asia/Kolkata", 1993, 4, 5},
     };
-    const char *saved = getenv("TZ");
     for (const zone_case &c : cases) {
-        setenv("TZ", c.tz, 1);
-        tzset();
+        scoped_tz zone(c.tz);
         for (int day = c.day - 1; day <= c.day + 1; ++day)
             for (int hour = 0; hour < 24; ++hour)
                 for (int minute : {0, 15, 30, 59}) {
@@ -71,18 +70,12 @@ TEST_F(LocalTimeTest, AgreesWithMktimeAroundTransitions)
                     EXPECT_EQ(want.tm_isdst, dt.tm_isdst);
                 }
     }
-    if (saved != nullptr)
-        setenv("TZ", saved, 1);
-    else
-        unsetenv("TZ");
-    tzset();
 }
 
 TEST_F(LocalTimeTest, FieldsOutOfRangeAreNormalized)
 {
     // A DOS date word with month 0 and day 0 unpacks to month -1 and day 0.
-    setenv("TZ", "UTC", 1);
-    tzset();
+    scoped_tz zone("UTC");
     dos_tm dt = {};
     dt.tm_year = 80;
     dt.tm_mon = -1;

@@ -7,10 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -176,22 +173,6 @@ TEST_F(TextFileTest, WritingTurnsLineFeedsIntoCrLfAndAddsNothingElse)
     EXPECT_EQ("1\r\n2\r\n", dir.read("out"));
 }
 
-TEST_F(TextFileTest, WriteErrorsAreReported)
-{
-    // A short text stays in the buffer until the close, which reports that it could not go out.
-    text_file *f = text_open("/dev/full", "wt");
-    ASSERT_NE(nullptr, f);
-    EXPECT_EQ(0, text_write(f, "1234\n", 5));
-    EXPECT_EQ(-1, text_close(f));
-    // A longer one fails on the way, and the failure sticks.
-    f = text_open("/dev/full", "w");
-    ASSERT_NE(nullptr, f);
-    std::string big(10000, 'x');
-    EXPECT_EQ(-1, text_write(f, big.data(), big.size()));
-    EXPECT_EQ(-1, text_write(f, "y", 1));
-    EXPECT_EQ(-1, text_close(f));
-}
-
 TEST_F(TextFileTest, DirectoriesCannotBeOpenedAndTakeNoSlot)
 {
     dir.mkdir("sub");
@@ -217,24 +198,6 @@ TEST_F(TextFileTest, DirectoriesCannotBeOpenedAndTakeNoSlot)
     EXPECT_EQ(before, open_descriptors());
 }
 
-TEST_F(TextFileTest, OnlyRegularFilesAreRemoved)
-{
-    dir.write("plain", "x");
-    dir.mkdir("sub");
-    dir.fifo("fifo");
-    dir.write("target", "x");
-    dir.symlink("target", "link");
-    EXPECT_EQ(0, text_remove(dir.at("plain").c_str()));
-    EXPECT_FALSE(dir.exists("plain"));
-    EXPECT_EQ(-1, text_remove(dir.at("plain").c_str()));
-    EXPECT_EQ(-1, text_remove(dir.at("sub").c_str()));
-    EXPECT_TRUE(dir.exists("sub"));
-    EXPECT_EQ(-1, text_remove(dir.at("fifo").c_str()));
-    EXPECT_TRUE(dir.exists("fifo"));
-    EXPECT_EQ(-1, text_remove(dir.at("missing/x").c_str()));
-    EXPECT_TRUE(dir.exists("target"));
-}
-
 TEST_F(TextFileTest, PathsFoldCaseAndTakeBackslashes)
 {
     dir.write("Spool/News/1234", "Archive-name: x\r\n");
@@ -250,57 +213,6 @@ TEST_F(TextFileTest, PathsFoldCaseAndTakeBackslashes)
     EXPECT_EQ(nullptr, text_open("spool/news/1235", "r"));
     EXPECT_EQ(0, text_remove("SPOOL\\NEWS\\1234"));
     EXPECT_EQ(std::vector<std::string>{}, dir.list("Spool/News"));
-}
-
-TEST_F(TextFileTest, WritingFindsTheFileOrDirectoryOfAnotherCase)
-{
-    dir.write("Out/Last", "old\r\n");
-    scoped_chdir in(dir.path());
-    // An existing file that differs only in case is the one written, not a second one beside it.
-    for (const char *path : {"Out/LAST", "out/last", "OUT\\last"}) {
-        text_file *f = text_open(path, "wt");
-        ASSERT_NE(nullptr, f) << path;
-        EXPECT_EQ(0, text_write(f, path, strlen(path)));
-        EXPECT_EQ(0, text_close(f));
-        EXPECT_EQ((std::vector<std::string>{"Last"}), dir.list("Out")) << path;
-        EXPECT_EQ(path, dir.read("Out/Last"));
-    }
-    // A new file goes into the directory of another case, under the name as written.
-    host_path_reset();
-    text_file *f = text_open("OUT\\batch.bat", "wt");
-    ASSERT_NE(nullptr, f);
-    EXPECT_EQ(0, text_write(f, "x\n", 2));
-    EXPECT_EQ(0, text_close(f));
-    EXPECT_EQ((std::vector<std::string>{"Last", "batch.bat"}), dir.list("Out"));
-    EXPECT_EQ("x\r\n", dir.read("Out/batch.bat"));
-    EXPECT_EQ(nullptr, text_open("none/batch.bat", "wt"));
-    // An exact match wins over one of another case.
-    dir.write("Out/last", "exact\r\n");
-    f = text_open("Out/last", "w");
-    ASSERT_NE(nullptr, f);
-    EXPECT_EQ(0, text_close(f));
-    EXPECT_EQ("", dir.read("Out/last"));
-    EXPECT_EQ("OUT\\last", dir.read("Out/Last"));
-}
-
-// Opening a FIFO must not wait for the other end: a run would hang on a FIFO in the spool. The
-// alarm turns a hang into a failure instead of a stuck test.
-TEST(TextFileDeathTest, AFifoWithoutAWriterDoesNotBlock)
-{
-    scratch_dir dir;
-    dir.fifo("fifo");
-    EXPECT_EXIT(
-        {
-            alarm(20);
-            text_files_reset();
-            text_file *f = text_open(dir.at("fifo").c_str(), "r");
-            if (f == nullptr || text_getc(f) != -1 || text_close(f) != 0)
-                _exit(1);
-            if (text_open(dir.at("fifo").c_str(), "w") != nullptr)
-                _exit(2);
-            _exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -1,13 +1,10 @@
-// DOS text files on a POSIX host: a fixed table of files, each with its own buffer, read and
-// written through the host's descriptors with the DOS line-end and Ctrl-Z rules applied here.
+// DOS text files: a fixed table of files, each with its own buffer, over the host's descriptors,
+// with the DOS line-end and Ctrl-Z rules applied here, so that every host reads and writes the
+// same bytes.
 #include "platform/text_file.h"
-#include "platform/host_path.h"
+#include "platform/host_file.h"
 
-#include <errno.h>
-#include <fcntl.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 struct text_file {
     int fd;            // -1 when the slot is free
@@ -25,32 +22,16 @@ text_file files[TEXT_FILES] = {
 
 const char CTRL_Z = 0x1A;
 
-// Drops the no-blocking flag the file was opened with: a pipe that has a writer is read, or
-// written, at the writer's pace.
-void make_blocking(int fd)
-{
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-}
-
-// Refills the buffer of a file opened for reading; returns 0, or -1 when nothing more comes
-// (errno tells a directory, EISDIR, from the end of the file).
-int refill(text_file *f)
+// Refills the buffer of a file opened for reading; returns 0, or what host_read said when
+// nothing more comes.
+long refill(text_file *f)
 {
     if (f->at_end)
         return -1;
-    ssize_t got;
-    for (;;) {
-        got = read(f->fd, f->buf, sizeof f->buf);
-        if (got < 0 && errno == EAGAIN)
-            make_blocking(f->fd);
-        else if (!(got < 0 && errno == EINTR))
-            break;
-    }
+    long got = host_read(f->fd, f->buf, sizeof f->buf);
     if (got <= 0) {
         f->at_end = 1;
-        if (got == 0)
-            errno = 0;
-        return -1;
+        return got < 0 ? got : -1;
     }
     f->pos = 0;
     f->len = static_cast<size_t>(got);
@@ -69,11 +50,7 @@ int flush(text_file *f)
 {
     size_t done = 0;
     while (done < f->len) {
-        ssize_t put = write(f->fd, f->buf + done, f->len - done);
-        if (put < 0 && errno == EAGAIN)
-            make_blocking(f->fd);
-        if (put < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
+        long put = host_write(f->fd, f->buf + done, f->len - done);
         if (put <= 0) {
             f->failed = 1;
             break;
@@ -92,42 +69,6 @@ int put_byte(text_file *f, char c)
     return 0;
 }
 
-// Opens the host file that `path` names: the name as written, else the entry that differs from
-// it only in case, so that writing replaces a file of another case instead of adding a second
-// one. A file to be created goes into its directory as that resolves, under the name as written.
-int open_host(const char *path, int flags)
-{
-    char host[HOST_PATHSIZE];
-    if (host_path(path, host, sizeof host) == nullptr)
-        return -1;
-    int fd = open(host, flags & ~O_CREAT);
-    if (fd >= 0 || (errno != ENOENT && errno != ENOTDIR))
-        return fd;
-    if (host_path_folded(path, host, sizeof host) != nullptr)
-        return open(host, flags & ~O_CREAT);
-    if (!(flags & O_CREAT) || host_path(path, host, sizeof host) == nullptr)
-        return -1;
-    fd = open(host, flags, 0666);
-    if (fd >= 0 || errno != ENOENT)
-        return fd;
-    size_t dir = 0;
-    for (size_t i = 0; path[i] != '\0'; ++i)
-        if (path[i] == '/' || path[i] == '\\' || (i == 1 && path[i] == ':'))
-            dir = i + 1;
-    char dir_part[HOST_PATHSIZE];
-    if (dir == 0 || dir >= sizeof dir_part)
-        return -1;
-    memcpy(dir_part, path, dir);
-    dir_part[dir] = '\0';
-    if (host_path_folded(dir_part, host, sizeof host) == nullptr)
-        return -1;
-    size_t len = strlen(host), name = strlen(path + dir);
-    if (len + name + 1 > sizeof host)
-        return -1;
-    memcpy(host + len, path + dir, name + 1);
-    return open(host, flags, 0666);
-}
-
 }  // namespace
 
 text_file *text_open(const char *path, const char *mode)
@@ -141,10 +82,7 @@ text_file *text_open(const char *path, const char *mode)
     if (f == nullptr)
         return nullptr;
     int writing = mode[0] == 'w';
-    // Opening without blocking keeps a FIFO with no writer (or reader) from holding the run; a
-    // pipe that is really being fed is waited for once it is open.
-    int flags = writing ? O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK : O_RDONLY | O_CLOEXEC | O_NONBLOCK;
-    int fd = open_host(path, flags);
+    int fd = host_open(path, writing);
     if (fd < 0)
         return nullptr;
     f->fd = fd;
@@ -155,8 +93,8 @@ text_file *text_open(const char *path, const char *mode)
     f->len = 0;
     // The first block is read at once: it costs nothing extra, and a directory, which MS-DOS
     // cannot open as a file, shows itself here without a status call.
-    if (!writing && refill(f) < 0 && errno == EISDIR) {
-        close(fd);
+    if (!writing && refill(f) == HOST_NOT_A_FILE) {
+        host_close(fd);
         f->fd = -1;
         return nullptr;
     }
@@ -230,7 +168,7 @@ int text_close(text_file *f)
     int result = 0;
     if (f->writing && flush(f) < 0)
         result = -1;
-    if (close(f->fd) < 0)
+    if (host_close(f->fd) < 0)
         result = -1;
     f->fd = -1;
     return result;
@@ -238,20 +176,14 @@ int text_close(text_file *f)
 
 int text_remove(const char *path)
 {
-    char host[HOST_PATHSIZE];
-    struct stat st;
-    if (host_path(path, host, sizeof host) == nullptr)
-        return -1;
-    if (stat(host, &st) < 0 && (host_path_folded(path, host, sizeof host) == nullptr || stat(host, &st) < 0))
-        return -1;
-    return S_ISREG(st.st_mode) ? unlink(host) : -1;
+    return host_remove(path);
 }
 
 void text_files_reset()
 {
     for (text_file &slot : files)
         if (slot.fd >= 0) {
-            close(slot.fd);
+            host_close(slot.fd);
             slot.fd = -1;
         }
 }

@@ -1,0 +1,56 @@
+// The string pool: copies last, blocks are used to their last byte, and the two stops.
+#include "config/mkstring.h"
+
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+class MkstringTest : public ::testing::Test {
+protected:
+    void SetUp() override { mkstring_reset(); }
+};
+
+using MkstringDeathTest = MkstringTest;
+
+// Present only in a build with AddressSanitizer, whose allocator does not run dry under a cap.
+extern "C" void __asan_init() __attribute__((weak));
+
+// Caps the process's address space a little above what it uses now, so the heap runs dry soon.
+void cap_address_space()
+{
+    unsigned long pages = 0;
+    FILE *statm = fopen("/proc/self/statm", "r");
+    if (statm == nullptr || fscanf(statm, "%lu", &pages) != 1)
+        _exit(99);
+    fclose(statm);
+    struct rlimit limit;
+    limit.rlim_cur = limit.rlim_max = pages * static_cast<unsigned long>(getpagesize()) + (64ul << 20);
+    setrlimit(RLIMIT_AS, &limit);
+}
+
+using MkstringPosixDeathTest = MkstringDeathTest;
+
+TEST_F(MkstringPosixDeathTest, AHeapWithoutAFurtherBlockStops)
+{
+    if (&__asan_init != nullptr)
+        GTEST_SKIP() << "the sanitizer's allocator ignores the address-space cap";
+    std::string block_sized(ALLOCATE - 1, 'z');
+    EXPECT_EXIT(
+        {
+            cap_address_space();
+            for (;;)
+                mkstring(block_sized.c_str());
+        },
+        ::testing::ExitedWithCode(3),
+        "^Assertion failed: allocated=malloc\\(ALLOCATE\\), file mkstring\\.cpp, line [0-9]+\n\r\nabnormal program "
+        "termination\r\n$");
+}
+
+}  // namespace

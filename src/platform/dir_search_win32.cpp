@@ -1,0 +1,118 @@
+// Find first / find next on a Windows host. The pattern's directory is searched for every entry
+// ("*") and each entry's name is matched against the 8.3 template here, so that the matching is
+// exactly the one of the other hosts rather than the file system's own wildcard rules. A long name
+// that has no 8.3 form is looked at in its short form (LONGFI~1.TXT) when the file system keeps
+// one. The open search handle lives in the caller's find_data.
+//
+// Attributes: the low bits of the host's attributes are the DOS bits themselves (read-only,
+// hidden, system, directory, archive). Devices are not returned.
+#include "platform/dir_search.h"
+#include "platform/host_path.h"
+#include "platform/local_time.h"
+
+#include <windows.h>
+
+#include <string.h>
+
+namespace {
+
+const DWORD DOS_BITS = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                       FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_ARCHIVE;
+
+// The template of "*.*": a name matches it exactly when it has an 8.3 form.
+const char ANY_83[11] = {'?', '?', '?', '?', '?', '?', '?', '?', '?', '?', '?'};
+
+// Seconds since 1970 of a file time (100 ns units since 1601).
+time_t unix_time(const FILETIME &ft)
+{
+    const long long SECONDS_1601_TO_1970 = 11644473600LL;
+    unsigned long long ticks = (static_cast<unsigned long long>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+    return static_cast<time_t>(static_cast<long long>(ticks / 10000000ULL) - SECONDS_1601_TO_1970);
+}
+
+// Takes the entry `w` into `fd` when it matches the search; returns 0 then, else -1.
+int take(find_data *fd, const WIN32_FIND_DATAA &w)
+{
+    const char *name = w.cFileName;
+    int dots = strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
+    if (!dots && !match_83(ANY_83, name))
+        name = w.cAlternateFileName;
+    if (name[0] == '\0' || !match_83(fd->pattern, name))
+        return -1;
+    if (w.dwFileAttributes & FILE_ATTRIBUTE_DEVICE)
+        return -1;
+    unsigned char attribute = static_cast<unsigned char>(w.dwFileAttributes & DOS_BITS);
+    if (attribute & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY) & ~fd->mask)
+        return -1;
+    fd->attribute = attribute;
+    // The local time of the C runtime, which also turns the words back into a calendar time.
+    pack_dos_time(unix_time(w.ftLastWriteTime), &fd->time, &fd->date);
+    fd->size = w.nFileSizeHigh != 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(w.nFileSizeLow);
+    memcpy(fd->name, name, strlen(name) + 1);
+    return 0;
+}
+
+// Looks at `w` and the entries after it until one matches; closes the search when none does.
+int match_from(find_data *fd, WIN32_FIND_DATAA *w)
+{
+    do {
+        if (take(fd, *w) == 0)
+            return 0;
+    } while (FindNextFileA(static_cast<HANDLE>(fd->handle), w));
+    find_close(fd);
+    return -1;
+}
+
+}  // namespace
+
+int find_first(const char *pattern, unsigned mask, find_data *fd)
+{
+    fd->handle = nullptr;
+    size_t dir_len = 0;
+    for (size_t i = 0; pattern[i] != '\0'; ++i)
+        if (pattern[i] == '/' || pattern[i] == '\\' || pattern[i] == ':')
+            dir_len = i + 1;
+    const char *component = pattern + dir_len;
+    char dir[HOST_PATHSIZE];
+    if (*component == '\0' || dir_len + 2 > sizeof dir)
+        return -1;
+    // The directory part with "*": every entry, to be matched here.
+    memcpy(dir, pattern, dir_len);
+    dir[dir_len] = '*';
+    dir[dir_len + 1] = '\0';
+    make_template(component, fd->pattern);
+    fd->mask = static_cast<unsigned char>(mask);
+
+    char search_path[HOST_PATHSIZE];
+    if (host_path(dir, search_path, sizeof search_path) == nullptr)
+        return -1;
+    WIN32_FIND_DATAA w;
+    HANDLE h = FindFirstFileA(search_path, &w);
+    if (h == INVALID_HANDLE_VALUE)
+        return -1;
+    // The host gives "." and ".." for subdirectories only, as DOS does; a drive given as c: alone
+    // is that drive's current directory.
+    fd->at_root = 0;
+    fd->handle = h;
+    return match_from(fd, &w);
+}
+
+int find_next(find_data *fd)
+{
+    if (fd->handle == nullptr)
+        return -1;
+    WIN32_FIND_DATAA w;
+    if (!FindNextFileA(static_cast<HANDLE>(fd->handle), &w)) {
+        find_close(fd);
+        return -1;
+    }
+    return match_from(fd, &w);
+}
+
+void find_close(find_data *fd)
+{
+    if (fd->handle != nullptr) {
+        FindClose(static_cast<HANDLE>(fd->handle));
+        fd->handle = nullptr;
+    }
+}

@@ -1,0 +1,108 @@
+// Host files on a POSIX host: names resolved as a DOS file system would (either separator, the
+// case of A to Z folded where the name as written does not exist), descriptors opened without
+// blocking so that a FIFO in the way cannot hold the run.
+#include "platform/host_file.h"
+#include "platform/host_path.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Drops the no-blocking flag the file was opened with: a pipe that has a writer is read, or
+// written, at the writer's pace.
+void make_blocking(int fd)
+{
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+}
+
+// Opens the host file that `path` names: the name as written, else the entry that differs from
+// it only in case, so that writing replaces a file of another case instead of adding a second
+// one. A file to be created goes into its directory as that resolves, under the name as written.
+int open_host(const char *path, int flags)
+{
+    char host[HOST_PATHSIZE];
+    if (host_path(path, host, sizeof host) == nullptr)
+        return -1;
+    int fd = open(host, flags & ~O_CREAT);
+    if (fd >= 0 || (errno != ENOENT && errno != ENOTDIR))
+        return fd;
+    if (host_path_folded(path, host, sizeof host) != nullptr)
+        return open(host, flags & ~O_CREAT);
+    if (!(flags & O_CREAT) || host_path(path, host, sizeof host) == nullptr)
+        return -1;
+    fd = open(host, flags, 0666);
+    if (fd >= 0 || errno != ENOENT)
+        return fd;
+    size_t dir = 0;
+    for (size_t i = 0; path[i] != '\0'; ++i)
+        if (path[i] == '/' || path[i] == '\\' || (i == 1 && path[i] == ':'))
+            dir = i + 1;
+    char dir_part[HOST_PATHSIZE];
+    if (dir == 0 || dir >= sizeof dir_part)
+        return -1;
+    memcpy(dir_part, path, dir);
+    dir_part[dir] = '\0';
+    if (host_path_folded(dir_part, host, sizeof host) == nullptr)
+        return -1;
+    size_t len = strlen(host), name = strlen(path + dir);
+    if (len + name + 1 > sizeof host)
+        return -1;
+    memcpy(host + len, path + dir, name + 1);
+    return open(host, flags, 0666);
+}
+
+}  // namespace
+
+int host_open(const char *path, int writing)
+{
+    return open_host(path, writing ? O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK
+                                   : O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+}
+
+long host_read(int fd, char *buf, size_t size)
+{
+    for (;;) {
+        ssize_t got = read(fd, buf, size);
+        if (got >= 0)
+            return static_cast<long>(got);
+        if (errno == EISDIR)
+            return HOST_NOT_A_FILE;
+        if (errno == EAGAIN)
+            make_blocking(fd);
+        else if (errno != EINTR)
+            return -1;
+    }
+}
+
+long host_write(int fd, const char *buf, size_t size)
+{
+    for (;;) {
+        ssize_t put = write(fd, buf, size);
+        if (put >= 0)
+            return static_cast<long>(put);
+        if (errno == EAGAIN)
+            make_blocking(fd);
+        else if (errno != EINTR)
+            return -1;
+    }
+}
+
+int host_close(int fd)
+{
+    return close(fd);
+}
+
+int host_remove(const char *path)
+{
+    char host[HOST_PATHSIZE];
+    struct stat st;
+    if (host_path(path, host, sizeof host) == nullptr)
+        return -1;
+    if (stat(host, &st) < 0 && (host_path_folded(path, host, sizeof host) == nullptr || stat(host, &st) < 0))
+        return -1;
+    return S_ISREG(st.st_mode) ? unlink(host) : -1;
+}
