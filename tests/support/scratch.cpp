@@ -7,6 +7,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -29,6 +31,20 @@ int remove_entry(const char *path, const struct stat *, int type, struct FTW *)
     if (type == FTW_D || type == FTW_DP || type == FTW_DNR)
         chmod(path, 0700);
     return remove(path);
+}
+
+child_limits limits = {0, -1};
+long child_rss_kb = 0;
+
+// The words of the environment variable `name`, split at blanks.
+std::vector<std::string> words_of(const char *name)
+{
+    std::vector<std::string> words;
+    const char *value = getenv(name);
+    std::istringstream in(value != nullptr ? value : "");
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
 }
 
 void make_parents(const std::string &path)
@@ -81,6 +97,11 @@ void scratch_dir::fifo(const std::string &relative) const
     make_parents(at(relative));
     if (mkfifo(at(relative).c_str(), 0666) != 0)
         abort();
+}
+
+void scratch_dir::remove(const std::string &relative) const
+{
+    nftw(at(relative).c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 std::string scratch_dir::read(const std::string &relative) const
@@ -136,11 +157,30 @@ std::string read_file(const std::string &path)
     return s.str();
 }
 
+void set_child_limits(const child_limits &l)
+{
+    limits = l;
+}
+
+long last_child_max_rss_kb()
+{
+    return child_rss_kb;
+}
+
+bool runs_under_wrapper()
+{
+    return !words_of("ARTSIFT_RUN_UNDER").empty();
+}
+
 run_result run_artsift(const std::string &cwd, const std::vector<std::string> &args, const std::vector<std::string> &env,
                        const std::string &program)
 {
-    int out_pipe[2], err_pipe[2];
-    if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0)
+    std::vector<std::string> command = words_of("ARTSIFT_RUN_UNDER");
+    command.push_back(program);
+    command.insert(command.end(), args.begin(), args.end());
+    const char *log_path = command.size() > args.size() + 1 ? getenv("ARTSIFT_RUN_LOG") : nullptr;
+    int out_pipe[2], err_pipe[2], log_pipe[2] = {-1, -1};
+    if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0 || (log_path != nullptr && pipe(log_pipe) != 0))
         abort();
     fflush(nullptr);
     pid_t pid = fork();
@@ -151,6 +191,14 @@ run_result run_artsift(const std::string &cwd, const std::vector<std::string> &a
         close(err_pipe[0]);
         close(out_pipe[1]);
         close(err_pipe[1]);
+        if (log_path != nullptr) {
+            // Descriptor 3 may have been one of the pipe ends just closed.
+            close(log_pipe[0]);
+            if (log_pipe[1] != 3) {
+                dup2(log_pipe[1], 3);
+                close(log_pipe[1]);
+            }
+        }
         if (chdir(cwd.c_str()) != 0)
             _exit(126);
         setenv("TZ", "UTC", 1);
@@ -162,24 +210,33 @@ run_result run_artsift(const std::string &cwd, const std::vector<std::string> &a
             else
                 setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
         }
+        if (limits.file_size >= 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit size = {static_cast<rlim_t>(limits.file_size), static_cast<rlim_t>(limits.file_size)};
+            setrlimit(RLIMIT_FSIZE, &size);
+        }
+        if (limits.seconds > 0)
+            alarm(limits.seconds);
         std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(program.c_str()));
-        for (const std::string &a : args)
+        for (const std::string &a : command)
             argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     close(out_pipe[1]);
     close(err_pipe[1]);
+    if (log_path != nullptr)
+        close(log_pipe[1]);
     run_result result{-1, "", ""};
-    struct pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-    std::string *sinks[2] = {&result.out, &result.err};
-    int open_pipes = 2;
+    std::string log;
+    struct pollfd fds[3] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}, {log_pipe[0], POLLIN, 0}};
+    std::string *sinks[3] = {&result.out, &result.err, &log};
+    int open_pipes = log_path != nullptr ? 3 : 2;
     while (open_pipes > 0) {
-        if (poll(fds, 2, -1) < 0)
+        if (poll(fds, 3, -1) < 0)
             continue;
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < 3; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0)
                 continue;
             char buf[4096];
@@ -194,8 +251,15 @@ run_result run_artsift(const std::string &cwd, const std::vector<std::string> &a
         }
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    struct rusage usage;
+    memset(&usage, 0, sizeof usage);
+    wait4(pid, &status, 0, &usage);
+    child_rss_kb = usage.ru_maxrss;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (log_path != nullptr) {
+        std::ofstream out(std::string(log_path) + "/" + std::to_string(pid) + ".log", std::ios::binary);
+        out << "==== " << program << " in " << cwd << "\n" << log;
+    }
     return result;
 }
 

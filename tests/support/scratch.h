@@ -25,6 +25,8 @@ public:
     void symlink(const std::string &target, const std::string &relative) const;
     // Makes `relative` a FIFO.
     void fifo(const std::string &relative) const;
+    // Removes `relative` and, for a directory, everything in it; links are not followed.
+    void remove(const std::string &relative) const;
     // Returns the bytes of `relative`, or "<missing>" when it cannot be read.
     std::string read(const std::string &relative) const;
     bool exists(const std::string &relative) const;
@@ -50,6 +52,26 @@ extern const char BANNER[];
 // SWITCHAR unset unless `env` says otherwise ("NAME=value" sets, "NAME" alone unsets).
 run_result run_artsift(const std::string &cwd, const std::vector<std::string> &args,
                        const std::vector<std::string> &env = {}, const std::string &program = ARTSIFT_BINARY);
+
+// Limits put on the children of later run_artsift calls, until set again. A child still running
+// after `seconds` (0: no limit) is ended by SIGALRM, so that a run that hangs fails its test
+// instead of holding the suite; a child cannot make a file longer than `file_size` bytes (-1: no
+// limit), as on a full disk: such a write fails with EFBIG.
+struct child_limits {
+    unsigned seconds;
+    long file_size;
+};
+void set_child_limits(const child_limits &limits);
+
+// Peak resident memory of the child of the last run_artsift call, in kilobytes.
+long last_child_max_rss_kb();
+
+// With ARTSIFT_RUN_UNDER set in the environment (a command and its options, separated by blanks,
+// such as valgrind with its options), every child runs as that command followed by the program
+// and its arguments. With ARTSIFT_RUN_LOG also set to a directory, the child gets descriptor 3 as
+// a pipe whose bytes go to a file in that directory named by the child's process id (for
+// valgrind's --log-fd=3, which no file-size limit of the child can cut short).
+bool runs_under_wrapper();
 
 // Returns the lines of `text` in sorted order, for outputs that follow the directory listing.
 std::string sorted_lines(const std::string &text);
