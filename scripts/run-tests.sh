@@ -36,6 +36,12 @@ sanitized() {
 step "the same tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 timed "sanitizer tests" sanitized
 
+step "fuzzing the parser, the configuration, the article reader and the scanner"
+timed "fuzz test" bash tests/fuzz/run.sh
+
+step "the end-to-end runs under valgrind's memcheck"
+timed "valgrind test" bash tests/valgrind.sh
+
 step "artsift on a spool written by a real INN"
 timed "INN spool test" bash tests/inn/run.sh build-inn build/artsift
 

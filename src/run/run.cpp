@@ -64,9 +64,14 @@ void read_configuration(const char *path, int parameter_count, char **parameters
         stop_run(1, "can't open configuration file \"%s\"\n", path);
     char origin[ORIGINSIZE];
     unsigned number = 1;
-    while (read_line(line, f) != nullptr) {
+    for (;;) {
+        // The buffer is cleared first, so that a line feed in it is this line's own end even when
+        // a NUL byte of the line comes before it.
+        memset(line, 0, sizeof line);
+        if (read_line(line, f) == nullptr)
+            break;
         snprintf(origin, sizeof origin, "\"%s\" line %u", path, number);
-        if (strchr(line, '\n') != nullptr)
+        if (memchr(line, '\n', sizeof line) != nullptr)
             ++number;
         handle_line(origin);
     }

@@ -50,6 +50,11 @@ extern const char BANNER[];
 
 // Runs `program` (the built artsift by default) with `args` in directory `cwd`, with TZ=UTC and
 // SWITCHAR unset unless `env` says otherwise ("NAME=value" sets, "NAME" alone unsets).
+// With ARTSIFT_RUN_UNDER set in the environment (a command and its options, separated by blanks,
+// such as valgrind with its options), the child runs as that command followed by the program and
+// its arguments. With ARTSIFT_RUN_LOG also set to a directory, the child gets descriptor 3 as a
+// pipe whose bytes go to a file in that directory named by the child's process id (for valgrind's
+// --log-fd=3, which no file-size limit of the child can cut short).
 run_result run_artsift(const std::string &cwd, const std::vector<std::string> &args,
                        const std::vector<std::string> &env = {}, const std::string &program = ARTSIFT_BINARY);
 
@@ -66,11 +71,7 @@ void set_child_limits(const child_limits &limits);
 // Peak resident memory of the child of the last run_artsift call, in kilobytes.
 long last_child_max_rss_kb();
 
-// With ARTSIFT_RUN_UNDER set in the environment (a command and its options, separated by blanks,
-// such as valgrind with its options), every child runs as that command followed by the program
-// and its arguments. With ARTSIFT_RUN_LOG also set to a directory, the child gets descriptor 3 as
-// a pipe whose bytes go to a file in that directory named by the child's process id (for
-// valgrind's --log-fd=3, which no file-size limit of the child can cut short).
+// True when ARTSIFT_RUN_UNDER is set, so that children run under a wrapper (see run_artsift).
 bool runs_under_wrapper();
 
 // Returns the lines of `text` in sorted order, for outputs that follow the directory listing.
