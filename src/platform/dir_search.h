@@ -4,6 +4,7 @@
 #ifndef ARTSIFT_PLATFORM_DIR_SEARCH_H
 #define ARTSIFT_PLATFORM_DIR_SEARCH_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 enum {
@@ -46,5 +47,11 @@ int match_83(const char *tmpl, const char *name);
 
 // Fills the 11-byte template for the last path component `component`.
 void make_template(const char *component, char *tmpl);
+
+// Prepares `fd` for a search for `pattern` under `mask` (template, mask, no handle yet) and
+// writes the pattern's directory part into `dir` (of `size` bytes); returns its length, or -1
+// when the last component is empty (which finds nothing) or the directory part does not fit.
+// For the hosts' bodies of find_first.
+long start_search(const char *pattern, unsigned mask, find_data *fd, char *dir, size_t size);
 
 #endif

@@ -80,3 +80,20 @@ int match_83(const char *tmpl, const char *name)
             return 0;
     return 1;
 }
+
+long start_search(const char *pattern, unsigned mask, find_data *fd, char *dir, size_t size)
+{
+    fd->handle = nullptr;
+    size_t dir_len = 0;
+    for (size_t i = 0; pattern[i] != '\0'; ++i)
+        if (pattern[i] == '/' || pattern[i] == '\\' || pattern[i] == ':')
+            dir_len = i + 1;
+    const char *component = pattern + dir_len;
+    if (*component == '\0' || dir_len >= size)
+        return -1;
+    memcpy(dir, pattern, dir_len);
+    dir[dir_len] = '\0';
+    make_template(component, fd->pattern);
+    fd->mask = static_cast<unsigned char>(mask);
+    return static_cast<long>(dir_len);
+}

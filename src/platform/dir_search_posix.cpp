@@ -64,19 +64,10 @@ int next_match(find_data *fd)
 
 int find_first(const char *pattern, unsigned mask, find_data *fd)
 {
-    fd->handle = nullptr;
-    size_t dir_len = 0;
-    for (size_t i = 0; pattern[i] != '\0'; ++i)
-        if (pattern[i] == '/' || pattern[i] == '\\' || pattern[i] == ':')
-            dir_len = i + 1;
-    const char *component = pattern + dir_len;
     char dir[HOST_PATHSIZE];
-    if (*component == '\0' || dir_len >= sizeof dir)
+    long dir_len = start_search(pattern, mask, fd, dir, sizeof dir);
+    if (dir_len < 0)
         return -1;
-    memcpy(dir, pattern, dir_len);
-    dir[dir_len] = '\0';
-    make_template(component, fd->pattern);
-    fd->mask = static_cast<unsigned char>(mask);
 
     char host[HOST_PATHSIZE];
     DIR *d = nullptr;

@@ -1,6 +1,6 @@
 // The directory search: 8.3 template matching, the attribute rules on real directories, the
 // packed time and date words, and the search state that each search keeps to itself.
-#include "platform/dir_search.h"
+#include "platform/dir_search_fixture.h"
 #include "platform/host_path.h"
 #include "platform/local_time.h"
 #include "support/scratch.h"
@@ -24,44 +24,6 @@ struct match_case {
     const char *pattern;
     const char *name;
     bool matches;
-};
-
-// One entry as the search reports it.
-struct found {
-    int attribute;
-    uint32_t size;
-};
-
-class DirSearchTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        host_path_reset();
-        local_time_reset();
-    }
-
-    // Everything find_first / find_next report for `pattern` under `mask`, by name.
-    static std::map<std::string, found> search(const std::string &pattern, unsigned mask)
-    {
-        std::map<std::string, found> result;
-        find_data fd;
-        for (int r = find_first(pattern.c_str(), mask, &fd); r == 0; r = find_next(&fd)) {
-            EXPECT_EQ(0u, result.count(fd.name)) << fd.name << " twice";
-            result[fd.name] = found{fd.attribute, fd.size};
-        }
-        EXPECT_EQ(nullptr, fd.handle) << "a finished search is closed";
-        return result;
-    }
-
-    static std::map<std::string, int> attributes(const std::string &pattern, unsigned mask)
-    {
-        std::map<std::string, int> result;
-        for (const auto &e : search(pattern, mask))
-            result[e.first] = e.second.attribute;
-        return result;
-    }
-
-    scratch_dir dir;
 };
 
 using DirSearchPosixTest = DirSearchTest;

@@ -67,21 +67,13 @@ int match_from(find_data *fd, WIN32_FIND_DATAA *w)
 
 int find_first(const char *pattern, unsigned mask, find_data *fd)
 {
-    fd->handle = nullptr;
-    size_t dir_len = 0;
-    for (size_t i = 0; pattern[i] != '\0'; ++i)
-        if (pattern[i] == '/' || pattern[i] == '\\' || pattern[i] == ':')
-            dir_len = i + 1;
-    const char *component = pattern + dir_len;
     char dir[HOST_PATHSIZE];
-    if (*component == '\0' || dir_len + 2 > sizeof dir)
+    long dir_len = start_search(pattern, mask, fd, dir, sizeof dir - 1);
+    if (dir_len < 0)
         return -1;
     // The directory part with "*": every entry, to be matched here.
-    memcpy(dir, pattern, dir_len);
     dir[dir_len] = '*';
     dir[dir_len + 1] = '\0';
-    make_template(component, fd->pattern);
-    fd->mask = static_cast<unsigned char>(mask);
 
     char search_path[HOST_PATHSIZE];
     if (host_path(dir, search_path, sizeof search_path) == nullptr)

@@ -6,7 +6,7 @@
 // the answer with localtime_r; mktime is called only when the offset differs, the fields are
 // not already normalized, or a zone transition lies within a day of the answer, where a local
 // time may have two readings and mktime's choice is kept.
-#include "platform/local_time.h"
+#include "platform/local_time_parts.h"
 
 #include <time.h>
 
@@ -26,19 +26,6 @@ long days_from_civil(long year, long month, long day)
     long doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
     long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + doe - 719468;
-}
-
-void put_back(dos_tm *dt, const struct tm &tm)
-{
-    dt->tm_sec = static_cast<short>(tm.tm_sec);
-    dt->tm_min = static_cast<short>(tm.tm_min);
-    dt->tm_hour = static_cast<short>(tm.tm_hour);
-    dt->tm_mday = static_cast<short>(tm.tm_mday);
-    dt->tm_mon = static_cast<short>(tm.tm_mon);
-    dt->tm_year = static_cast<short>(tm.tm_year);
-    dt->tm_wday = static_cast<short>(tm.tm_wday);
-    dt->tm_yday = static_cast<short>(tm.tm_yday);
-    dt->tm_isdst = static_cast<short>(tm.tm_isdst);
 }
 
 long offset_at(time_t t)
@@ -73,20 +60,14 @@ time_t local_mktime(dos_tm *dt)
     struct tm tm = {};
     time_t t;
     if (convert_with_last_offset(dt, &t, &tm)) {
-        put_back(dt, tm);
+        dos_from_host_tm(&tm, dt);
         return t;
     }
-    tm.tm_sec = dt->tm_sec;
-    tm.tm_min = dt->tm_min;
-    tm.tm_hour = dt->tm_hour;
-    tm.tm_mday = dt->tm_mday;
-    tm.tm_mon = dt->tm_mon;
-    tm.tm_year = dt->tm_year;
-    tm.tm_isdst = dt->tm_isdst;
+    host_tm_from_dos(dt, &tm);
     t = mktime(&tm);
     if (t == static_cast<time_t>(-1))
         return t;
-    put_back(dt, tm);
+    dos_from_host_tm(&tm, dt);
     last_offset = tm.tm_gmtoff;
     offset_known = true;
     return t;
@@ -101,16 +82,5 @@ void local_time_reset()
 void pack_dos_time(time_t t, unsigned short *time_word, unsigned short *date_word)
 {
     struct tm tm;
-    if (localtime_r(&t, &tm) == nullptr || tm.tm_year < 80) {
-        *time_word = 0;
-        *date_word = (1 << 5) | 1;
-        return;
-    }
-    if (tm.tm_year > 80 + 127) {
-        *time_word = static_cast<unsigned short>((23 << 11) | (59 << 5) | 29);
-        *date_word = static_cast<unsigned short>((127 << 9) | (12 << 5) | 31);
-        return;
-    }
-    *time_word = static_cast<unsigned short>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
-    *date_word = static_cast<unsigned short>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+    pack_host_tm(localtime_r(&t, &tm), time_word, date_word);
 }

@@ -1,6 +1,6 @@
 // DOS text files on real files: line ends and Ctrl-Z on reading, CR LF on writing, write errors
 // reported at close, and the kinds of file that cannot be opened or removed.
-#include "platform/text_file.h"
+#include "platform/text_file_fixture.h"
 #include "common/sizes.h"
 #include "platform/host_path.h"
 #include "support/scratch.h"
@@ -17,78 +17,6 @@
 #include <vector>
 
 namespace {
-
-class TextFileTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        text_files_reset();
-        host_path_reset();
-    }
-    void TearDown() override { text_files_reset(); }
-
-    // Everything text_getc gives for a file holding `content`.
-    std::string read_by_byte(const std::string &content)
-    {
-        dir.write("in", content);
-        text_file *f = text_open(dir.at("in").c_str(), "rt");
-        if (f == nullptr)
-            return "<not opened>";
-        std::string text;
-        for (int c = text_getc(f); c >= 0; c = text_getc(f))
-            text += static_cast<char>(c);
-        EXPECT_EQ(-1, text_getc(f)) << "the end stays the end";
-        text_close(f);
-        return text;
-    }
-
-    // The pieces text_gets gives for a file holding `content`, with a buffer of `size` bytes.
-    std::vector<std::string> read_by_line(const std::string &content, int size = 512)
-    {
-        dir.write("in", content);
-        std::vector<std::string> pieces;
-        text_file *f = text_open(dir.at("in").c_str(), "r");
-        if (f == nullptr)
-            return {"<not opened>"};
-        std::vector<char> buf(static_cast<size_t>(size) + 1, '#');
-        while (char *line = text_gets(buf.data(), size, f)) {
-            EXPECT_EQ(buf.data(), line);
-            // No content holds '#': the piece ends before the terminator in front of the first
-            // '#' left in the buffer, so that NUL bytes in it show.
-            size_t len = static_cast<size_t>(std::find(buf.begin(), buf.end(), '#') - buf.begin()) - 1;
-            EXPECT_EQ('\0', buf[len]);
-            pieces.emplace_back(buf.data(), len);
-            std::fill(buf.begin(), buf.end(), '#');
-        }
-        text_close(f);
-        return pieces;
-    }
-
-    // What a file holds after `text` was written to it in one call and closed.
-    std::string written(const std::string &text)
-    {
-        text_file *f = text_open(dir.at("out").c_str(), "wt");
-        if (f == nullptr)
-            return "<not opened>";
-        EXPECT_EQ(0, text_write(f, text.data(), text.size()));
-        EXPECT_EQ(0, text_close(f));
-        return dir.read("out");
-    }
-
-    scratch_dir dir;
-};
-
-struct read_case {
-    const char *what;
-    std::string content;
-    std::string text;
-};
-
-struct line_case {
-    const char *what;
-    std::string content;
-    std::vector<std::string> pieces;
-};
 
 using TextFilePosixTest = TextFileTest;
 
