@@ -69,6 +69,20 @@ int put_byte(text_file *f, char c)
     return 0;
 }
 
+// Returns how many of the `len` bytes at `p` come before the first line feed, carriage return
+// or Ctrl-Z; memchr looks at many bytes at a time where a loop would take them one by one.
+size_t plain_run(const char *p, size_t len)
+{
+    const void *stop = memchr(p, '\n', len);
+    if (stop != nullptr)
+        len = static_cast<size_t>(static_cast<const char *>(stop) - p);
+    if ((stop = memchr(p, '\r', len)) != nullptr)
+        len = static_cast<size_t>(static_cast<const char *>(stop) - p);
+    if ((stop = memchr(p, CTRL_Z, len)) != nullptr)
+        len = static_cast<size_t>(static_cast<const char *>(stop) - p);
+    return len;
+}
+
 }  // namespace
 
 text_file *text_open(const char *path, const char *mode)
@@ -131,9 +145,7 @@ char *text_gets(char *buf, int size, text_file *f)
             if (avail > room)
                 avail = room;
             const char *start = f->buf + f->pos;
-            size_t run = 0;
-            while (run < avail && start[run] != '\n' && start[run] != '\r' && start[run] != CTRL_Z)
-                ++run;
+            size_t run = plain_run(start, avail);
             memcpy(buf + n, start, run);
             n += static_cast<int>(run);
             f->pos += run;
