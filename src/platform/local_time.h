@@ -18,7 +18,7 @@ time_t local_mktime(dos_tm *tm);
 // 1980-01-01 00:00:00, later ones the last representable time).
 void pack_dos_time(time_t t, unsigned short *time_word, unsigned short *date_word);
 
-// Forgets the zone offset remembered from the last conversion, for tests.
+// Forgets what earlier conversions learnt of the zone, for tests that change TZ.
 void local_time_reset();
 
 #endif

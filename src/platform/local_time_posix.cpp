@@ -2,10 +2,12 @@
 //
 // mktime looks the zone up again on every call (with TZ unset, glibc takes the status of
 // /etc/localtime each time), which a scan of tens of thousands of entries would pay per entry.
-// localtime_r does not, so a conversion first tries the UTC offset of the previous one and checks
-// the answer with localtime_r; mktime is called only when the offset differs, the fields are
-// not already normalized, or a zone transition lies within a day of the answer, where a local
-// time may have two readings and mktime's choice is kept.
+// So each mktime answer also notes a stretch of time around it over which the zone's offset from
+// UTC is the same at both ends, four days wide; a later time whose fields are already normalized
+// and that falls well inside such a stretch is converted by plain calendar arithmetic. A time
+// near the ends, where a zone change could give a local time two readings, and every time with
+// fields out of range or a daylight flag of its own go to mktime. The zone is taken to stay the
+// same for the whole process, as it does for a run.
 #include "platform/local_time_parts.h"
 
 #include <time.h>
@@ -14,8 +16,15 @@ namespace {
 
 const long DAY = 86400;
 
-bool offset_known = false;
-long last_offset = 0;  // seconds east of UTC of the last mktime answer
+// The stretch of one offset: offset and daylight flag hold from lo to hi.
+struct stretch {
+    bool known;
+    time_t lo, hi;
+    long offset;     // seconds east of UTC
+    int isdst;
+};
+
+stretch known = {false, 0, 0, 0, 0};
 
 // Days from 1970-01-01 to the given civil date of the proleptic Gregorian calendar.
 long days_from_civil(long year, long month, long day)
@@ -28,55 +37,71 @@ long days_from_civil(long year, long month, long day)
     return era * 146097 + doe - 719468;
 }
 
-long offset_at(time_t t)
+int days_in_month(long year, int month)
 {
-    struct tm tm;
-    return localtime_r(&t, &tm) != nullptr ? tm.tm_gmtoff : last_offset + 1;
+    static const int DAYS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 1 && leap ? 29 : DAYS[month];
 }
 
-// Returns 1 with the answer in `*t` and `*out` when the last offset gives `dt` unambiguously.
-int convert_with_last_offset(const dos_tm *dt, time_t *t, struct tm *out)
+// Returns 1 with the answer when `dt` can be converted by arithmetic within the known stretch.
+int convert_in_stretch(dos_tm *dt, time_t *t)
 {
-    if (!offset_known || dt->tm_isdst != -1)
+    long year = dt->tm_year + 1900L;
+    if (!known.known || dt->tm_isdst != -1 || dt->tm_sec < 0 || dt->tm_sec > 59 || dt->tm_min < 0 ||
+        dt->tm_min > 59 || dt->tm_hour < 0 || dt->tm_hour > 23 || dt->tm_mon < 0 || dt->tm_mon > 11 ||
+        dt->tm_mday < 1 || dt->tm_mday > days_in_month(year, dt->tm_mon))
         return 0;
-    long local = days_from_civil(dt->tm_year + 1900L, dt->tm_mon + 1L, dt->tm_mday) * DAY + dt->tm_hour * 3600L +
-                 dt->tm_min * 60L + dt->tm_sec;
-    time_t guess = static_cast<time_t>(local - last_offset);
-    if (localtime_r(&guess, out) == nullptr || out->tm_gmtoff != last_offset)
+    long days = days_from_civil(year, dt->tm_mon + 1L, dt->tm_mday);
+    time_t guess = static_cast<time_t>(days * DAY + dt->tm_hour * 3600L + dt->tm_min * 60L + dt->tm_sec - known.offset);
+    if (guess < known.lo + DAY || guess > known.hi - DAY)
         return 0;
-    if (out->tm_sec != dt->tm_sec || out->tm_min != dt->tm_min || out->tm_hour != dt->tm_hour ||
-        out->tm_mday != dt->tm_mday || out->tm_mon != dt->tm_mon || out->tm_year != dt->tm_year)
-        return 0;
-    if (offset_at(guess - DAY) != last_offset || offset_at(guess + DAY) != last_offset)
-        return 0;
+    dt->tm_wday = static_cast<short>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
+    dt->tm_yday = static_cast<short>(days - days_from_civil(year, 1, 1));
+    dt->tm_isdst = static_cast<short>(known.isdst);
     *t = guess;
     return 1;
+}
+
+// Notes the stretch of two days either side of the mktime answer `t` with offset `offset`, when
+// the offset is the same at both ends; joins it to the known stretch when they meet.
+void note_stretch(time_t t, const struct tm &tm)
+{
+    struct tm before, after;
+    time_t lo = t - 2 * DAY, hi = t + 2 * DAY;
+    if (localtime_r(&lo, &before) == nullptr || localtime_r(&hi, &after) == nullptr ||
+        before.tm_gmtoff != tm.tm_gmtoff || after.tm_gmtoff != tm.tm_gmtoff || before.tm_isdst != tm.tm_isdst ||
+        after.tm_isdst != tm.tm_isdst)
+        return;
+    if (known.known && known.offset == tm.tm_gmtoff && known.isdst == tm.tm_isdst && lo <= known.hi &&
+        hi >= known.lo) {
+        known.lo = lo < known.lo ? lo : known.lo;
+        known.hi = hi > known.hi ? hi : known.hi;
+        return;
+    }
+    known = {true, lo, hi, tm.tm_gmtoff, tm.tm_isdst};
 }
 
 }  // namespace
 
 time_t local_mktime(dos_tm *dt)
 {
-    struct tm tm = {};
     time_t t;
-    if (convert_with_last_offset(dt, &t, &tm)) {
-        dos_from_host_tm(&tm, dt);
+    if (convert_in_stretch(dt, &t))
         return t;
-    }
+    struct tm tm;
     host_tm_from_dos(dt, &tm);
     t = mktime(&tm);
     if (t == static_cast<time_t>(-1))
         return t;
     dos_from_host_tm(&tm, dt);
-    last_offset = tm.tm_gmtoff;
-    offset_known = true;
+    note_stretch(t, tm);
     return t;
 }
 
 void local_time_reset()
 {
-    offset_known = false;
-    last_offset = 0;
+    known = {false, 0, 0, 0, 0};
 }
 
 void pack_dos_time(time_t t, unsigned short *time_word, unsigned short *date_word)

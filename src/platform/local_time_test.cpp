@@ -12,7 +12,7 @@ namespace {
 
 struct zone_case {
     const char *tz;
-    int year, month, day;  // a day to walk through, hour by hour and a day either side
+    int year, month, day;  // a day to walk through, hour by hour and three days either side
 };
 
 // mktime's answer for the same fields, the reference.
@@ -49,7 +49,8 @@ TEST_F(LocalTimeTest, AgreesWithMktimeAroundTransitions)
     };
     for (const zone_case &c : cases) {
         scoped_tz zone(c.tz);
-        for (int day = c.day - 1; day <= c.day + 1; ++day)
+        local_time_reset();
+        for (int day = c.day - 3; day <= c.day + 3; ++day)
             for (int hour = 0; hour < 24; ++hour)
                 for (int minute : {0, 15, 30, 59}) {
                     dos_tm dt = {};

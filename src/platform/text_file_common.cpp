@@ -12,15 +12,30 @@ struct text_file {
     int failed;        // a write failed: close reports it
     int at_end;        // end of file, a read error or a Ctrl-Z was met
     size_t pos, len;   // the unread part of the buffer when reading, the filled part when writing
+    size_t special;    // reading: no CR or Ctrl-Z lies between pos and it (len when none is left)
     char buf[4096];
 };
 
 namespace {
 
 text_file files[TEXT_FILES] = {
-    {-1, 0, 0, 0, 0, 0, {}}, {-1, 0, 0, 0, 0, 0, {}}, {-1, 0, 0, 0, 0, 0, {}}, {-1, 0, 0, 0, 0, 0, {}}};
+    {-1, 0, 0, 0, 0, 0, 0, {}}, {-1, 0, 0, 0, 0, 0, 0, {}}, {-1, 0, 0, 0, 0, 0, 0, {}}, {-1, 0, 0, 0, 0, 0, 0, {}}};
 
 const char CTRL_Z = 0x1A;
+
+// Index of the first CR or Ctrl-Z at or after `from` in the filled buffer, len when none.
+size_t next_special(const text_file *f, size_t from)
+{
+    size_t n = f->len - from;
+    const char *p = f->buf + from;
+    const char *cr = static_cast<const char *>(memchr(p, '\r', n));
+    if (cr != nullptr)
+        n = static_cast<size_t>(cr - p);
+    const char *z = static_cast<const char *>(memchr(p, CTRL_Z, n));
+    if (z != nullptr)
+        n = static_cast<size_t>(z - p);
+    return from + n;
+}
 
 // Refills the buffer of a file opened for reading; returns 0, or what host_read said when
 // nothing more comes.
@@ -35,6 +50,7 @@ long refill(text_file *f)
     }
     f->pos = 0;
     f->len = static_cast<size_t>(got);
+    f->special = next_special(f, 0);
     return 0;
 }
 
@@ -67,20 +83,6 @@ int put_byte(text_file *f, char c)
         return -1;
     f->buf[f->len++] = c;
     return 0;
-}
-
-// Returns how many of the `len` bytes at `p` come before the first line feed, carriage return
-// or Ctrl-Z; memchr looks at many bytes at a time where a loop would take them one by one.
-size_t plain_run(const char *p, size_t len)
-{
-    const void *stop = memchr(p, '\n', len);
-    if (stop != nullptr)
-        len = static_cast<size_t>(static_cast<const char *>(stop) - p);
-    if ((stop = memchr(p, '\r', len)) != nullptr)
-        len = static_cast<size_t>(static_cast<const char *>(stop) - p);
-    if ((stop = memchr(p, CTRL_Z, len)) != nullptr)
-        len = static_cast<size_t>(static_cast<const char *>(stop) - p);
-    return len;
 }
 
 }  // namespace
@@ -144,12 +146,19 @@ char *text_gets(char *buf, int size, text_file *f)
             size_t room = static_cast<size_t>(size - 1 - n);
             if (avail > room)
                 avail = room;
+            // The next CR or Ctrl-Z is looked for once per stretch, so a plain line costs one
+            // memchr for its line feed.
+            if (f->special < f->pos)
+                f->special = next_special(f, f->pos);
+            if (avail > f->special - f->pos)
+                avail = f->special - f->pos;
             const char *start = f->buf + f->pos;
-            size_t run = plain_run(start, avail);
+            const char *lf = static_cast<const char *>(memchr(start, '\n', avail));
+            size_t run = lf != nullptr ? static_cast<size_t>(lf - start) + 1 : avail;
             memcpy(buf + n, start, run);
             n += static_cast<int>(run);
             f->pos += run;
-            if (n == size - 1)
+            if (lf != nullptr || n == size - 1)
                 break;
         }
         int c = text_getc(f);

@@ -36,8 +36,13 @@ int select_article(scan_record *record)
     // written plainly (00012, 65537, -1) would have another file copied in its place: it counts
     // towards the highest number seen, but is not taken.
     char plain[8];
-    snprintf(plain, sizeof plain, "%u", n);
-    if (strcmp(plain, record->name) != 0)
+    char *digits = plain + sizeof plain - 1;
+    *digits = '\0';
+    unsigned v = n;
+    do
+        *--digits = static_cast<char>('0' + v % 10);
+    while ((v /= 10) != 0);
+    if (strcmp(digits, record->name) != 0)
         return 0;
     const char *archive = archive_name_of(record->path);
     if (archive == nullptr)
