@@ -18,18 +18,19 @@ char folded_to[HOST_PATHSIZE];
 // Writes the plain host form of `path`; returns its length, or -1 when it does not fit.
 int plain_form(const char *path, char *out, size_t size)
 {
-    size_t n = 0;
-    for (size_t i = 0; path[i] != '\0'; ++i) {
-        char c = path[i] == '\\' ? '/' : path[i];
-        if (n + 2 >= size)
-            return -1;
-        out[n++] = c;
-        // A drive c: stands for a directory named c: under the working directory.
-        if (i == 1 && c == ':' && path[2] != '/' && path[2] != '\\')
-            out[n++] = '/';
-    }
-    out[n] = '\0';
-    return static_cast<int>(n);
+    size_t len = strlen(path);
+    // A drive c: stands for a directory named c: under the working directory.
+    size_t drive = len >= 2 && path[1] == ':' && path[2] != '/' && path[2] != '\\' ? 2 : 0;
+    if (len + (drive ? 1 : 0) + 1 > size)
+        return -1;
+    memcpy(out, path, drive);
+    if (drive)
+        out[drive] = '/';
+    char *rest = out + drive + (drive ? 1 : 0);
+    memcpy(rest, path + drive, len - drive + 1);
+    for (char *p = rest; (p = strchr(p, '\\')) != nullptr; ++p)
+        *p = '/';
+    return static_cast<int>(len + (drive ? 1 : 0));
 }
 
 // Length of the directory part of a host path: up to and including its last '/'.

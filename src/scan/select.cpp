@@ -65,7 +65,7 @@ char *archive_name_of(const char *path)
         return nullptr;
     char *value = nullptr;
     for (int line = 0; line < HEADERLINES && read_line(header, f) != nullptr; ++line) {
-        if (!fold_equal_n(header, HEADER_NAME, HEADER_NAME_LENGTH))
+        if ((header[0] | 0x20) != 'a' || !fold_equal_n(header, HEADER_NAME, HEADER_NAME_LENGTH))
             continue;
         value = header + HEADER_NAME_LENGTH;
         while (is_white(*value))
