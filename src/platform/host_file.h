@@ -25,4 +25,7 @@ int host_close(int fd);
 // Deletes the name `path` when it names a regular file; returns 0, or -1.
 int host_remove(const char *path);
 
+// Releases whatever the host keeps open between files, for tests.
+void host_files_reset();
+
 #endif

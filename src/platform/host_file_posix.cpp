@@ -19,6 +19,34 @@ void make_blocking(int fd)
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 }
 
+// The directory of the last file opened stays open, so that the next file in it (the next
+// article of the spool) is opened relative to it and the kernel does not walk the whole path
+// again.
+int last_dir = -1;
+char last_dir_path[HOST_PATHSIZE];
+
+// Opens the host path `host` like open(2), relative to the directory kept open.
+int open_relative(const char *host, int flags)
+{
+    const char *slash = strrchr(host, '/');
+    if (slash == nullptr)
+        return open(host, flags, 0666);
+    size_t dir_len = static_cast<size_t>(slash - host) + 1;
+    if (last_dir < 0 || strncmp(last_dir_path, host, dir_len) != 0 || last_dir_path[dir_len] != '\0') {
+        char dir[HOST_PATHSIZE];
+        memcpy(dir, host, dir_len);
+        dir[dir_len] = '\0';
+        int fd = open(dir, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return open(host, flags, 0666);
+        if (last_dir >= 0)
+            close(last_dir);
+        last_dir = fd;
+        memcpy(last_dir_path, dir, dir_len + 1);
+    }
+    return openat(last_dir, slash + 1, flags, 0666);
+}
+
 // Opens the host file that `path` names: the name as written, else the entry that differs from
 // it only in case, so that writing replaces a file of another case instead of adding a second
 // one. A file to be created goes into its directory as that resolves, under the name as written.
@@ -27,7 +55,7 @@ int open_host(const char *path, int flags)
     char host[HOST_PATHSIZE];
     if (host_path(path, host, sizeof host) == nullptr)
         return -1;
-    int fd = open(host, flags & ~O_CREAT);
+    int fd = open_relative(host, flags & ~O_CREAT);
     if (fd >= 0 || (errno != ENOENT && errno != ENOTDIR))
         return fd;
     if (host_path_folded(path, host, sizeof host) != nullptr)
@@ -105,4 +133,11 @@ int host_remove(const char *path)
     if (stat(host, &st) < 0 && (host_path_folded(path, host, sizeof host) == nullptr || stat(host, &st) < 0))
         return -1;
     return S_ISREG(st.st_mode) ? unlink(host) : -1;
+}
+
+void host_files_reset()
+{
+    if (last_dir >= 0)
+        close(last_dir);
+    last_dir = -1;
 }

@@ -45,3 +45,7 @@ int host_remove(const char *path)
     return DeleteFileA(host) ? 0 : -1;
 }
 
+
+void host_files_reset()
+{
+}

@@ -207,4 +207,5 @@ void text_files_reset()
             host_close(slot.fd);
             slot.fd = -1;
         }
+    host_files_reset();
 }
