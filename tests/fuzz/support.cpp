@@ -15,6 +15,7 @@
 #include "scan/select.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <stdarg.h>
@@ -107,11 +108,16 @@ void reset_all()
 
 int open_descriptors()
 {
+    // Directories do not count: the text files keep the directory of the last file opened open on
+    // purpose.
     DIR *d = opendir("/proc/self/fd");
     check(d != nullptr, "cannot list /proc/self/fd");
     int count = 0;
-    while (readdir(d) != nullptr)
-        ++count;
+    while (struct dirent *e = readdir(d)) {
+        struct stat st;
+        if (e->d_name[0] != '.' && fstatat(dirfd(d), e->d_name, &st, 0) == 0 && !S_ISDIR(st.st_mode))
+            ++count;
+    }
     closedir(d);
     return count;
 }

@@ -25,7 +25,7 @@ void write_bytes(const std::string &path, const uint8_t *data, size_t size);
 // Puts every module's state back to the start of a run.
 void reset_all();
 
-// Number of descriptors the process has open.
+// Number of descriptors the process has open on anything but a directory.
 int open_descriptors();
 
 // Aborts with `what` on standard error when `ok` is false: a finding.
