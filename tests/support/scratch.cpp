@@ -104,20 +104,10 @@ void scratch_dir::remove(const std::string &relative) const
     nftw(at(relative).c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
-std::string scratch_dir::read(const std::string &relative) const
-{
-    return read_file(at(relative));
-}
-
 bool scratch_dir::exists(const std::string &relative) const
 {
     struct stat st;
     return lstat(at(relative).c_str(), &st) == 0;
-}
-
-void scratch_dir::copy_tree(const std::string &source, const std::string &relative) const
-{
-    std::filesystem::copy(source, at(relative), std::filesystem::copy_options::recursive);
 }
 
 std::vector<std::string> scratch_dir::list(const std::string &relative) const
@@ -132,29 +122,6 @@ std::vector<std::string> scratch_dir::list(const std::string &relative) const
     closedir(d);
     std::sort(names.begin(), names.end());
     return names;
-}
-
-std::string sorted_lines(const std::string &text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line + "\n");
-    std::sort(lines.begin(), lines.end());
-    std::string joined;
-    for (const std::string &line : lines)
-        joined += line;
-    return joined;
-}
-
-std::string read_file(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return "<missing>";
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 void set_child_limits(const child_limits &l)

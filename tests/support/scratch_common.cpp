@@ -1,0 +1,40 @@
+// Test support that is the same on every host: reading files and outputs back.
+#include "support/scratch.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+std::string scratch_dir::read(const std::string &relative) const
+{
+    return read_file(at(relative));
+}
+
+void scratch_dir::copy_tree(const std::string &source, const std::string &relative) const
+{
+    std::filesystem::copy(source, at(relative), std::filesystem::copy_options::recursive);
+}
+
+std::string sorted_lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line + "\n");
+    std::sort(lines.begin(), lines.end());
+    std::string joined;
+    for (const std::string &line : lines)
+        joined += line;
+    return joined;
+}
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return "<missing>";
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
