@@ -113,26 +113,12 @@ TEST_F(DirSearchPosixTest, RootsHaveNoDotEntries)
 void words_of(const scratch_dir &dir, time_t t, uint16_t *time_word, uint16_t *date_word)
 {
     dir.write("d/f", "");
-    struct timespec times[2] = {{t, 0}, {t, 0}};
-    ASSERT_EQ(0, utimensat(AT_FDCWD, dir.at("d/f").c_str(), times, 0));
+    set_mtime(dir.at("d/f"), t);
     find_data fd;
     ASSERT_EQ(0, find_first(dir.at("d/f").c_str(), 0, &fd));
     *time_word = fd.time;
     *date_word = fd.date;
     find_close(&fd);
-}
-
-time_t local(int year, int month, int day, int hour, int minute, int second)
-{
-    struct tm tm = {};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    tm.tm_isdst = -1;
-    return mktime(&tm);
 }
 
 struct time_case {
@@ -157,7 +143,7 @@ TEST_F(DirSearchPosixTest, TimeAndDateWordsHoldTheLocalModificationTime)
     for (const time_case &c : cases) {
         scoped_tz zone(c.zone);
         uint16_t time_word = 0, date_word = 0;
-        words_of(dir, local(c.year, c.month, c.day, c.hour, c.minute, c.second), &time_word, &date_word);
+        words_of(dir, local_time(c.year, c.month, c.day, c.hour, c.minute, c.second), &time_word, &date_word);
         EXPECT_EQ(c.time_word, time_word) << c.zone << " " << c.year << "-" << c.month << "-" << c.day;
         EXPECT_EQ(c.date_word, date_word) << c.zone << " " << c.year << "-" << c.month << "-" << c.day;
     }

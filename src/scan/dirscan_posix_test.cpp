@@ -398,19 +398,6 @@ TEST_F(DirscanTest, ASpoolWithUpperCaseOnDiskIsFoundFromTheLowerCasePattern)
     EXPECT_EQ(spool, lowered);
 }
 
-time_t local(int year, int month, int day, int hour, int minute, int second)
-{
-    struct tm tm = {};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    tm.tm_isdst = -1;
-    return mktime(&tm);
-}
-
 struct time_case {
     int year, month, day, hour, minute, second;
     int wday, yday, isdst;
@@ -426,10 +413,9 @@ TEST_F(DirscanTest, RecordsCarryTheLocalModificationTime)
         {1980, 1, 1, 0, 0, 0, 2, 0, 0},
     };
     for (const time_case &c : cases) {
-        time_t t = local(c.year, c.month, c.day, c.hour, c.minute, c.second);
+        time_t t = local_time(c.year, c.month, c.day, c.hour, c.minute, c.second);
         dir.write("f", "12345");
-        struct timespec times[2] = {{t, 0}, {t, 0}};
-        ASSERT_EQ(0, utimensat(AT_FDCWD, "f", times, 0));
+        set_mtime("f", t);
         got.clear();
         ASSERT_EQ(1, dirscan("f", 0, collect));
         const seen &s = got[0];

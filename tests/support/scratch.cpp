@@ -277,3 +277,10 @@ scoped_tz::~scoped_tz()
         unsetenv("TZ");
     tzset();
 }
+
+void set_mtime(const std::string &path, time_t t)
+{
+    struct timespec times[2] = {{t, 0}, {t, 0}};
+    if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+        abort();
+}

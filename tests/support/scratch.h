@@ -3,6 +3,8 @@
 #ifndef ARTSIFT_TESTS_SCRATCH_H
 #define ARTSIFT_TESTS_SCRATCH_H
 
+#include <time.h>
+
 #include <string>
 #include <vector>
 
@@ -73,6 +75,12 @@ long last_child_max_rss_kb();
 
 // True when ARTSIFT_RUN_UNDER is set, so that children run under a wrapper (see run_artsift).
 bool runs_under_wrapper();
+
+// Returns the calendar time of the given local date and time (daylight saving decided by the zone).
+time_t local_time(int year, int month, int day, int hour, int minute, int second);
+
+// Sets the modification time of the file at `path` to `t`; aborts when that fails. POSIX hosts only.
+void set_mtime(const std::string &path, time_t t);
 
 // Returns the lines of `text` in sorted order, for outputs that follow the directory listing.
 std::string sorted_lines(const std::string &text);
