@@ -1,5 +1,5 @@
 // Temporary directories and child runs of the program for the tests.
-#include "support/scratch.h"
+#include "support/scratch_shared.h"
 
 #include <fcntl.h>
 #include <ftw.h>
@@ -33,19 +33,7 @@ int remove_entry(const char *path, const struct stat *, int type, struct FTW *)
     return remove(path);
 }
 
-child_limits limits = {0, -1};
-long child_rss_kb = 0;
 
-// The words of the environment variable `name`, split at blanks.
-std::vector<std::string> words_of(const char *name)
-{
-    std::vector<std::string> words;
-    const char *value = getenv(name);
-    std::istringstream in(value != nullptr ? value : "");
-    for (std::string word; in >> word;)
-        words.push_back(word);
-    return words;
-}
 
 void make_parents(const std::string &path)
 {
@@ -124,21 +112,6 @@ std::vector<std::string> scratch_dir::list(const std::string &relative) const
     return names;
 }
 
-void set_child_limits(const child_limits &l)
-{
-    limits = l;
-}
-
-long last_child_max_rss_kb()
-{
-    return child_rss_kb;
-}
-
-bool runs_under_wrapper()
-{
-    return !words_of("ARTSIFT_RUN_UNDER").empty();
-}
-
 run_result run_artsift(const std::string &cwd, const std::vector<std::string> &args, const std::vector<std::string> &env,
                        const std::string &program)
 {
@@ -177,13 +150,13 @@ run_result run_artsift(const std::string &cwd, const std::vector<std::string> &a
             else
                 setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
         }
-        if (limits.file_size >= 0) {
+        if (child_limits_set.file_size >= 0) {
             signal(SIGXFSZ, SIG_IGN);
-            struct rlimit size = {static_cast<rlim_t>(limits.file_size), static_cast<rlim_t>(limits.file_size)};
+            struct rlimit size = {static_cast<rlim_t>(child_limits_set.file_size), static_cast<rlim_t>(child_limits_set.file_size)};
             setrlimit(RLIMIT_FSIZE, &size);
         }
-        if (limits.seconds > 0)
-            alarm(limits.seconds);
+        if (child_limits_set.seconds > 0)
+            alarm(child_limits_set.seconds);
         std::vector<char *> argv;
         for (const std::string &a : command)
             argv.push_back(const_cast<char *>(a.c_str()));

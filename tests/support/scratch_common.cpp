@@ -1,5 +1,7 @@
 // Test support that is the same on every host: reading files and outputs back.
-#include "support/scratch.h"
+#include "support/scratch_shared.h"
+
+#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -50,4 +52,32 @@ time_t local_time(int year, int month, int day, int hour, int minute, int second
     tm.tm_sec = second;
     tm.tm_isdst = -1;
     return mktime(&tm);
+}
+
+child_limits child_limits_set = {0, -1};
+long child_rss_kb = 0;
+
+std::vector<std::string> words_of(const char *name)
+{
+    std::vector<std::string> words;
+    const char *value = getenv(name);
+    std::istringstream in(value != nullptr ? value : "");
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+void set_child_limits(const child_limits &l)
+{
+    child_limits_set = l;
+}
+
+long last_child_max_rss_kb()
+{
+    return child_rss_kb;
+}
+
+bool runs_under_wrapper()
+{
+    return !words_of("ARTSIFT_RUN_UNDER").empty();
 }

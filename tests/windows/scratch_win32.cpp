@@ -2,7 +2,7 @@
 // program in a child process with its standard output, standard error and exit status captured.
 // Paths are written with '/', which the Windows file calls accept, so that tests can build them
 // the same way on every host.
-#include "support/scratch.h"
+#include "support/scratch_shared.h"
 
 #include <windows.h>
 #include <psapi.h>
@@ -118,19 +118,7 @@ std::string environment_block(const std::vector<std::string> &changes)
     return block + '\0';
 }
 
-child_limits limits = {0, -1};
-long child_rss_kb = 0;
 
-// The words of the environment variable `name`, split at blanks.
-std::vector<std::string> words_of(const char *name)
-{
-    std::vector<std::string> words;
-    const char *value = getenv(name);
-    std::istringstream in(value != nullptr ? value : "");
-    for (std::string word; in >> word;)
-        words.push_back(word);
-    return words;
-}
 
 // An inheritable handle of a new empty file for the child's output.
 HANDLE output_file(const std::string &path)
@@ -232,21 +220,6 @@ std::vector<std::string> scratch_dir::list(const std::string &relative) const
     return names;
 }
 
-void set_child_limits(const child_limits &l)
-{
-    limits = l;
-}
-
-long last_child_max_rss_kb()
-{
-    return child_rss_kb;
-}
-
-bool runs_under_wrapper()
-{
-    return !words_of("ARTSIFT_RUN_UNDER").empty();
-}
-
 // With ARTSIFT_RUN_UNDER set the child runs under that command; ARTSIFT_RUN_LOG's descriptor 3 has
 // no counterpart here. A child still running after the time limit is terminated with status
 // 128 + 14, as SIGALRM ends it on a POSIX host; a file size limit cannot be had.
@@ -257,7 +230,7 @@ run_result run_artsift(const std::string &cwd, const std::vector<std::string> &a
     changes.insert(changes.end(), env.begin(), env.end());
     std::string block = environment_block(changes);
 
-    if (limits.file_size >= 0) {
+    if (child_limits_set.file_size >= 0) {
         fprintf(stderr, "run_artsift: a Windows host cannot limit the size of the child's files\n");
         abort();
     }
@@ -296,7 +269,7 @@ run_result run_artsift(const std::string &cwd, const std::vector<std::string> &a
     run_result result{127, "", ""};
     child_rss_kb = 0;
     if (started) {
-        DWORD wait = limits.seconds > 0 ? static_cast<DWORD>(limits.seconds) * 1000 : INFINITE;
+        DWORD wait = child_limits_set.seconds > 0 ? static_cast<DWORD>(child_limits_set.seconds) * 1000 : INFINITE;
         if (WaitForSingleObject(pi.hProcess, wait) == WAIT_TIMEOUT) {
             TerminateProcess(pi.hProcess, 128 + 14);
             WaitForSingleObject(pi.hProcess, INFINITE);
