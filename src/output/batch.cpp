@@ -6,7 +6,7 @@
 #include "common/stop.h"
 #include "config/settings.h"
 #include "platform/text_file.h"
-#include "scan/select.h"
+#include "scan/spool_scan.h"
 
 #include <stdio.h>
 #include <string.h>

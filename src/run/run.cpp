@@ -8,7 +8,7 @@
 #include "config/settings.h"
 #include "config/switches.h"
 #include "output/batch.h"
-#include "scan/select.h"
+#include "scan/spool_scan.h"
 
 #include <stdio.h>
 #include <stdlib.h>

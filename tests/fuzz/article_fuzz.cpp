@@ -5,7 +5,7 @@
 // ends the file, lines are at most 511 bytes, and only the first 49 are looked at.
 #include "support.h"
 
-#include "scan/select.h"
+#include "scan/spool_scan.h"
 
 #include <string.h>
 

@@ -12,7 +12,7 @@
 #include "platform/local_time.h"
 #include "platform/text_file.h"
 #include "scan/dirscan.h"
-#include "scan/select.h"
+#include "scan/spool_scan.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

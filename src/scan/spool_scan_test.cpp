@@ -1,6 +1,6 @@
 // Article selection: the Archive-name reader on real article files, and the bookkeeping of the
 // highest numbers seen and found.
-#include "scan/select.h"
+#include "scan/spool_scan.h"
 #include "config/mkstring.h"
 #include "config/settings.h"
 #include "platform/host_path.h"

@@ -1,7 +1,7 @@
 // The scan stage: every article numbered above the last search number has its Archive-name
 // header read and matched against the archive table; matches are reported on standard output.
-#ifndef ARTSIFT_SCAN_SELECT_H
-#define ARTSIFT_SCAN_SELECT_H
+#ifndef ARTSIFT_SCAN_SPOOL_SCAN_H
+#define ARTSIFT_SCAN_SPOOL_SCAN_H
 
 #include "scan/dirscan.h"
 

@@ -1,7 +1,7 @@
 // Article selection: the number of an article is its file name, its archive is the first word
 // of its Archive-name header, and every row of the archive table that asks for that archive
 // keeps the highest matching number.
-#include "scan/select.h"
+#include "scan/spool_scan.h"
 #include "common/chars.h"
 #include "common/decimal.h"
 #include "common/dospath.h"
