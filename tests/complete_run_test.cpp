@@ -14,8 +14,6 @@ namespace {
 const std::string WORKED = std::string(ARTSIFT_FIXTURES) + "/worked";
 
 // Settings that keep every file of a run inside its scratch directory.
-const char LOCAL[] = "/dir='spool/' /last='last' /batch='out.bat' /temp='t/'\n";
-
 class CompleteRunTest : public ::testing::Test {
 protected:
     run_result run(const std::string &config, const std::vector<std::string> &params = {},
@@ -73,7 +71,7 @@ TEST_F(CompleteRunTest, NolastReadsEveryNumberedArticle)
     dir.write("spool/5", "Archive-name: a\n");
     dir.write("spool/900", "Archive-name: b\n");
     dir.write("spool/readme", "Archive-name: a\n");
-    run_result r = run(std::string(LOCAL) + "/archive='a' /name=a\n/archive='b' /name=b\n", {"/nolast"});
+    run_result r = run(std::string(LOCAL_SETTINGS) + "/archive='a' /name=a\n/archive='b' /name=b\n", {"/nolast"});
     EXPECT_EQ(0, r.status);
     EXPECT_EQ("spool\\5 (a)\nspool\\900 (b)\n", sorted_lines(r.out));
     EXPECT_EQ("copy spool\\5 t\\a\r\npkzip -mex (null) t\\a\r\ncopy spool\\900 t\\b\r\npkzip -mex (null) t\\b\r\n",
@@ -81,7 +79,7 @@ TEST_F(CompleteRunTest, NolastReadsEveryNumberedArticle)
     EXPECT_EQ("900\r\n", dir.read("last"));
 
     dir.write("spool/1300", "Archive-name: none\n");
-    run_result empty = run(std::string(LOCAL) + "/nolast\n");
+    run_result empty = run(std::string(LOCAL_SETTINGS) + "/nolast\n");
     EXPECT_EQ(1, empty.status);
     EXPECT_EQ("1300\r\n", dir.read("last"));
 }
@@ -97,11 +95,12 @@ TEST_F(CompleteRunTest, NorunIsOredIntoTheExitStatus)
     const status_case cases[] = {
         {"", true, 0}, {"", false, 1}, {"/norun", true, 1}, {"/norun=2", false, 3},
         {"/norun=2", true, 2}, {"/norun=256", true, 0}, {"/norun=257", true, 1}, {"/norun=-1", true, 255},
+        {"/norun", false, 1}, {"/norun=255", false, 255}, {"/norun=-1", false, 255}, {"/norun=256", false, 1},
     };
     for (const status_case &c : cases) {
         dir.write("last", "0\r\n");
         dir.write("spool/10", c.work ? "Archive-name: a\n" : "Archive-name: other\n");
-        run_result r = run(std::string(LOCAL) + "/archive='a'\n" + c.norun + "\n");
+        run_result r = run(std::string(LOCAL_SETTINGS) + "/archive='a'\n" + c.norun + "\n");
         EXPECT_EQ(c.status, r.status) << c.norun << (c.work ? " with work" : " without work");
         EXPECT_EQ(c.work, dir.exists("out.bat")) << c.norun;
         EXPECT_EQ("10\r\n", dir.read("last")) << c.norun;
@@ -115,7 +114,7 @@ TEST_F(CompleteRunTest, TheHeaderCountsOnLine49AndNotOn50)
         lines += "X-Line: " + std::to_string(i) + "\n";
     dir.write("spool/49", lines + "Archive-name: a\n");
     dir.write("spool/50", lines + "X-Line: 49\nArchive-name: a\n");
-    run_result r = run(std::string(LOCAL) + "/nolast /archive='a'\n");
+    run_result r = run(std::string(LOCAL_SETTINGS) + "/nolast /archive='a'\n");
     EXPECT_EQ("spool\\49 (a)\n", r.out);
     EXPECT_EQ("copy spool\\49 t\\\r\npkzip -mex (null) t\\\r\n", dir.read("out.bat"));
     EXPECT_EQ("50\r\n", dir.read("last"));
@@ -127,7 +126,7 @@ TEST_F(CompleteRunTest, EveryRowOfAnArchiveTakesTheNewestPosting)
     dir.write("spool/101", "Archive-name: Unix-FAQ/part1\n");
     dir.write("spool/104", "Archive-name: unix-faq/part1\n");
     dir.write("spool/100", "Archive-name: unix-faq/part1\n");
-    run_result r = run(std::string(LOCAL) + "/file='u.zip' /archive='unix-faq/part1' /name=u1\n" +
+    run_result r = run(std::string(LOCAL_SETTINGS) + "/file='u.zip' /archive='unix-faq/part1' /name=u1\n" +
                        "/file='v.zip' /archive='UNIX-FAQ/PART1' /name=v1\n");
     EXPECT_EQ(0, r.status);
     EXPECT_EQ("spool\\101 (Unix-FAQ/part1)\nspool\\101 (Unix-FAQ/part1)\n"
@@ -148,11 +147,11 @@ TEST_F(CompleteRunTest, TheLastNumberIsReadAsAnUnsignedNumber)
     for (const auto &c : cases) {
         dir.write("last", c.stored);
         dir.write("spool/1000", "Archive-name: a\n");
-        run_result r = run(std::string(LOCAL) + "/archive='a'\n");
+        run_result r = run(std::string(LOCAL_SETTINGS) + "/archive='a'\n");
         EXPECT_EQ(c.read_1000 ? "spool\\1000 (a)\n" : "", r.out) << c.stored;
     }
     dir.write("last", "70000\r\n");  // kept to its low 16 bits: 4464
-    run_result r = run(std::string(LOCAL) + "/archive='a'\n");
+    run_result r = run(std::string(LOCAL_SETTINGS) + "/archive='a'\n");
     EXPECT_EQ("4464\r\n", dir.read("last"));
     EXPECT_EQ(1, r.status);
 }

@@ -15,8 +15,8 @@
 namespace {
 
 // The article 7 of the wanted archive, in the spool spool/ and in every file of the run.
-const char BASE[] = "/dir='spool/' /last='last' /batch='out.bat' /temp='t/' /archive='a' /name=a.faq\n";
-const char BATCH_7[] = "copy spool\\7 t\\a.faq\r\npkzip -mex (null) t\\a.faq\r\n";
+const std::string BASE = std::string(LOCAL_SETTINGS) + "/archive='a' /name=a.faq\n";
+const std::string BATCH_7 = batch_row(7, "a.faq");
 const char REPORT_7[] = "spool\\7 (a)\n";
 
 struct fault_case {
@@ -27,7 +27,7 @@ struct fault_case {
     int status;
     const char *message;       // standard error after the banner
     const char *report;        // standard output
-    const char *batch;         // out.bat afterwards ("<missing>" for none)
+    std::string batch;         // out.bat afterwards ("<missing>" for none)
     const char *last;          // the file last afterwards
 };
 

@@ -17,8 +17,6 @@
 
 namespace {
 
-const char LOCAL[] = "/dir='spool/' /last='last' /batch='out.bat' /temp='t/'\n";
-
 // A piece of a line as the program reads it: 511 bytes.
 const long PIECE = 511;
 
@@ -31,15 +29,8 @@ protected:
 
     run_result run(const std::string &config)
     {
-        dir.write("cfg", std::string(LOCAL) + config);
+        dir.write("cfg", std::string(LOCAL_SETTINGS) + config);
         return run_artsift(dir.path(), {"cfg"});
-    }
-
-    // The batch file of one row that took article `number` under the copy name `name`.
-    static std::string batch_row(unsigned number, const std::string &name, const std::string &file = "(null)")
-    {
-        return "copy spool\\" + std::to_string(number) + " t\\" + name + "\r\npkzip -mex " + file + " t\\" + name +
-               "\r\n";
     }
 
     scratch_dir dir;

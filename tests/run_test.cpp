@@ -14,7 +14,7 @@ namespace {
 const char USAGE[] = "usage: artsift config_file [config_params...]\n";
 
 // A spool of one article of the archive x, and settings that keep every file in the scratch dir.
-const char BASE[] = "/dir='spool/' /last='last' /batch='out.bat' /temp='t/'\n";
+const std::string BASE = LOCAL_SETTINGS;
 
 class RunTest : public ::testing::Test {
 protected:
@@ -26,12 +26,6 @@ protected:
         std::vector<std::string> args{"cfg"};
         args.insert(args.end(), params.begin(), params.end());
         return run_artsift(dir.path(), args);
-    }
-
-    // The batch file of one row that found article 1, copied under `name`.
-    static std::string batch_for(const std::string &name, const std::string &file = "(null)")
-    {
-        return "copy spool\\1 t\\" + name + "\r\npkzip -mex " + file + " t\\" + name + "\r\n";
     }
 
     scratch_dir dir;
@@ -93,20 +87,20 @@ TEST_F(RunTest, TheParametersLineComesLastAndIsJoinedWithBlanks)
     const std::string long_first_piece = "/archive='x'" + std::string(511 - 12, ' ');
     const line_case cases[] = {
         {"parameters override the file", "/dir='elsewhere/' /archive='x' /name=f\n", {"/dir='spool/'"},
-         batch_for("f")},
+         batch_row(1, "f")},
         {"an archive in the parameters adds the last row", "/file='a.zip'\n", {"/archive='x'", "/name=p"},
-         batch_for("p", "a.zip")},
-        {"joined arguments are separate words", "", {"/archive='x'", "/name=a", "b"}, batch_for("a")},
-        {"a comment in a parameter ends the line", "", {"/archive='x'", "#", "/name=z"}, batch_for("")},
-        {"a quote runs across the joining blank", "", {"/archive='x'", "/name='a", "b'"}, batch_for("a b")},
-        {"a 600-byte line is two lines", long_first_piece + "/name=second\n", {}, batch_for("")},
+         batch_row(1, "p", "a.zip")},
+        {"joined arguments are separate words", "", {"/archive='x'", "/name=a", "b"}, batch_row(1, "a")},
+        {"a comment in a parameter ends the line", "", {"/archive='x'", "#", "/name=z"}, batch_row(1, "")},
+        {"a quote runs across the joining blank", "", {"/archive='x'", "/name='a", "b'"}, batch_row(1, "a b")},
+        {"a 600-byte line is two lines", long_first_piece + "/name=second\n", {}, batch_row(1, "")},
         {"a 511-byte line is one line", std::string(511 - 21, ' ') + "/archive='x' /name=n\n", {},
-         batch_for("n")},
+         batch_row(1, "n")},
         {"a last line without a line end is a line", "/archive='x' /name=last", {"/file='f.zip'"},
-         batch_for("last")},
+         batch_row(1, "last")},
         {"the parameters follow a last line without a line end", "/file='f.zip'", {"/archive='x'"},
-         batch_for("", "f.zip")},
-        {"bare nolast on the command line", "/archive='x'\n", {"/nolast"}, batch_for("")},
+         batch_row(1, "", "f.zip")},
+        {"bare nolast on the command line", "/archive='x'\n", {"/nolast"}, batch_row(1, "")},
     };
     for (const line_case &c : cases) {
         dir.write("last", "0\r\n");
@@ -169,7 +163,7 @@ TEST_F(RunTest, LimitsThemselvesAreAccepted)
     dir.write("last", "0\r\n");
     run_result r = run(BASE, {"/archive='x'", "#" + padding});
     EXPECT_EQ(0, r.status);
-    EXPECT_EQ(batch_for(""), dir.read("out.bat"));
+    EXPECT_EQ(batch_row(1, ""), dir.read("out.bat"));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// One shared buffer for the DOS form of a path; callers use or copy it at once.
+// The DOS form of a path, in one shared buffer that callers use or copy at once, and the one rule
+// for where a directory part ends.
 #include "common/dospath.h"
 #include "common/sizes.h"
 
@@ -13,4 +14,13 @@ char *dospath(const char *text)
         dos_buffer[i] = text[i] == '/' ? '\\' : text[i];
     dos_buffer[i] = '\0';
     return dos_buffer;
+}
+
+size_t dir_part_length(const char *path)
+{
+    size_t len = 0;
+    for (size_t i = 0; path[i] != '\0'; ++i)
+        if (path[i] == '/' || path[i] == '\\' || path[i] == ':')
+            len = i + 1;
+    return len;
 }

@@ -1,4 +1,5 @@
-// The string pool: copies last, blocks are used to their last byte, and the two stops.
+// The string pool: copies last, blocks are used to their last byte, and a string longer than a
+// block stops the program.
 #include "config/mkstring.h"
 
 #include <gtest/gtest.h>
@@ -61,9 +62,5 @@ TEST_F(MkstringDeathTest, AStringLongerThanABlockStops)
                 "^Assertion failed: length<=ALLOCATE, file mkstring\\.cpp, line \\w+\n\r?\nabnormal program "
                 "termination\r?\n$");
 }
-
-// Present only in a build with AddressSanitizer, whose allocator does not run dry under a cap.
-extern "C" void __asan_init() __attribute__((weak));
-
 
 }  // namespace

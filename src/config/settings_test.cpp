@@ -2,6 +2,7 @@
 #include "config/settings.h"
 #include "config/mkstring.h"
 #include "config/switches.h"
+#include "run/reset.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,7 @@ class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        switches_reset();
-        mkstring_reset();
-        settings_reset();
+        reset_run_state();
     }
 
     // Parses and applies each line in turn; returns the index of the first refused line or -1.

@@ -1,40 +1,16 @@
-// The batch file and the last search number. The batch file is what the calling script runs,
-// so a batch file that could not be written whole is removed and the run reports failure.
+// The batch file and the exit status. The batch file is what the calling script runs, so a batch
+// file that could not be written whole is removed and the run reports failure.
 #include "output/batch.h"
 #include "common/dospath.h"
 #include "common/sizes.h"
 #include "common/stop.h"
 #include "config/settings.h"
 #include "platform/text_file.h"
-#include "scan/spool_scan.h"
 
 #include <stdio.h>
 #include <string.h>
 
 namespace {
-
-// Returns the value of an unsigned decimal number at the start of `f` as "%u" reads it: after
-// whitespace and an optional sign, kept to its low 16 bits; `fallback` when no digit comes.
-unsigned short read_unsigned(text_file *f, unsigned short fallback)
-{
-    int c;
-    do
-        c = text_getc(f);
-    while (c == ' ' || (c >= '\t' && c <= '\r'));
-    int negative = 0;
-    if (c == '+' || c == '-') {
-        negative = c == '-';
-        c = text_getc(f);
-    }
-    if (c < '0' || c > '9')
-        return fallback;
-    unsigned value = 0;
-    for (; c >= '0' && c <= '9'; c = text_getc(f))
-        value = (value * 10 + static_cast<unsigned>(c - '0')) & 0xFFFFu;
-    if (negative)
-        value = (0x10000u - value) & 0xFFFFu;
-    return static_cast<unsigned short>(value);
-}
 
 const char *or_null(const char *text)
 {
@@ -42,16 +18,6 @@ const char *or_null(const char *text)
 }
 
 }  // namespace
-
-void load_last_search()
-{
-    text_file *f = text_open(settings.last, "rt");
-    if (f == nullptr)
-        return;
-    last_search = read_unsigned(f, last_search);
-    highest_seen = last_search;
-    text_close(f);
-}
 
 unsigned write_batch()
 {
@@ -82,22 +48,8 @@ unsigned write_batch()
     return batch_count;
 }
 
-void save_last_search()
-{
-    text_file *f = text_open(settings.last, "wt");
-    int failed = f == nullptr;
-    if (f != nullptr) {
-        char number[16];
-        int len = snprintf(number, sizeof number, "%u\n", highest_seen);
-        failed = text_write(f, number, static_cast<size_t>(len)) < 0;
-        failed = text_close(f) < 0 || failed;
-    }
-    if (failed)
-        fprintf(stderr, "%s: could not open file \"%s\" for writing last search number\n", PROGRAM_NAME,
-                settings.last);
-}
-
 int exit_status(unsigned batch_count)
 {
-    return (batch_count == 0 ? 1 : 0) | settings.norun;
+    // Only the low 8 bits reach a caller on every host, as MS-DOS hands them on as the error level.
+    return ((batch_count == 0 ? 1 : 0) | settings.norun) & 0xFF;
 }

@@ -20,7 +20,7 @@ enum {
 // searches may nest; the handle is the host's open directory, null when no search is open.
 struct find_data {
     void *handle;
-    char pattern[11];          // the 8.3 template: name and extension, blank-padded, upper case
+    char tmpl[11];             // the 8.3 template: name and extension, blank-padded, upper case
     unsigned char mask;        // the attribute mask the search was started with
     unsigned char at_root;     // the searched directory is a root: it has no "." and ".."
     unsigned char attribute;   // the entry found

@@ -12,6 +12,7 @@
 //  - A host name has an 8.3 form only when it is at most 12 bytes long, holds at most one dot,
 //    and its name and extension fit 8 and 3 bytes; other names never match.
 #include "platform/dir_search.h"
+#include "common/dospath.h"
 
 #include <string.h>
 
@@ -84,16 +85,13 @@ int match_83(const char *tmpl, const char *name)
 long start_search(const char *pattern, unsigned mask, find_data *fd, char *dir, size_t size)
 {
     fd->handle = nullptr;
-    size_t dir_len = 0;
-    for (size_t i = 0; pattern[i] != '\0'; ++i)
-        if (pattern[i] == '/' || pattern[i] == '\\' || pattern[i] == ':')
-            dir_len = i + 1;
+    size_t dir_len = dir_part_length(pattern);
     const char *component = pattern + dir_len;
     if (*component == '\0' || dir_len >= size)
         return -1;
     memcpy(dir, pattern, dir_len);
     dir[dir_len] = '\0';
-    make_template(component, fd->pattern);
+    make_template(component, fd->tmpl);
     fd->mask = static_cast<unsigned char>(mask);
     return static_cast<long>(dir_len);
 }

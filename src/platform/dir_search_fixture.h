@@ -7,6 +7,7 @@
 #include "platform/host_path.h"
 #include "platform/local_time.h"
 #include "support/scratch.h"
+#include "run/reset.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +24,7 @@ class DirSearchTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        host_path_reset();
-        local_time_reset();
+        reset_run_state();
     }
 
     // Everything find_first / find_next report for `pattern` under `mask`, by name.

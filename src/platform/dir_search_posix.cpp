@@ -36,7 +36,7 @@ int next_match(find_data *fd)
         int dots = strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
         // "." and ".." are directories: there is nothing to ask about them unless the mask
         // wants directories and the directory is not a root.
-        if ((dots && (fd->at_root || !(fd->mask & ATTR_DIRECTORY))) || !match_83(fd->pattern, name))
+        if ((dots && (fd->at_root || !(fd->mask & ATTR_DIRECTORY))) || !match_83(fd->tmpl, name))
             continue;
         struct stat st;
         if (fstatat(dirfd(d), name, &st, 0) < 0)

@@ -1,5 +1,5 @@
-// The directory search: 8.3 template matching, the attribute rules on real directories, the
-// packed time and date words, and the search state that each search keeps to itself.
+// The directory search on real POSIX directories: the attribute rules, sizes through links, roots
+// without dot entries, and the packed time and date words.
 #include "platform/dir_search_fixture.h"
 #include "platform/host_path.h"
 #include "platform/local_time.h"
@@ -19,12 +19,6 @@
 #include <string>
 
 namespace {
-
-struct match_case {
-    const char *pattern;
-    const char *name;
-    bool matches;
-};
 
 using DirSearchPosixTest = DirSearchTest;
 

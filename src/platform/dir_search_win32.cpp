@@ -37,7 +37,7 @@ int take(find_data *fd, const WIN32_FIND_DATAA &w)
     int dots = strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
     if (!dots && !match_83(ANY_83, name))
         name = w.cAlternateFileName;
-    if (name[0] == '\0' || !match_83(fd->pattern, name))
+    if (name[0] == '\0' || !match_83(fd->tmpl, name))
         return -1;
     if (w.dwFileAttributes & FILE_ATTRIBUTE_DEVICE)
         return -1;

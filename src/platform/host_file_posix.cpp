@@ -3,6 +3,7 @@
 // blocking so that a FIFO in the way cannot hold the run.
 #include "platform/host_file.h"
 #include "platform/host_path.h"
+#include "common/dospath.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -36,7 +37,7 @@ int open_relative(const char *host, int flags)
         char dir[HOST_PATHSIZE];
         memcpy(dir, host, dir_len);
         dir[dir_len] = '\0';
-        int fd = open(dir, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
             return open(host, flags, 0666);
         if (last_dir >= 0)
@@ -65,10 +66,7 @@ int open_host(const char *path, int flags)
     fd = open(host, flags, 0666);
     if (fd >= 0 || errno != ENOENT)
         return fd;
-    size_t dir = 0;
-    for (size_t i = 0; path[i] != '\0'; ++i)
-        if (path[i] == '/' || path[i] == '\\' || (i == 1 && path[i] == ':'))
-            dir = i + 1;
+    size_t dir = dir_part_length(path);
     char dir_part[HOST_PATHSIZE];
     if (dir == 0 || dir >= sizeof dir_part)
         return -1;

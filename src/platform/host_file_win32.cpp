@@ -45,7 +45,6 @@ int host_remove(const char *path)
     return DeleteFileA(host) ? 0 : -1;
 }
 
-
 void host_files_reset()
 {
 }

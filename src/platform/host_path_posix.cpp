@@ -4,6 +4,7 @@
 // that the articles of a folded spool open at the first try.
 #include "platform/host_path.h"
 #include "common/chars.h"
+#include "common/dospath.h"
 
 #include <dirent.h>
 #include <string.h>
@@ -33,13 +34,6 @@ int plain_form(const char *path, char *out, size_t size)
     return static_cast<int>(len + (drive ? 1 : 0));
 }
 
-// Length of the directory part of a host path: up to and including its last '/'.
-size_t dir_length(const char *path)
-{
-    const char *slash = strrchr(path, '/');
-    return slash == nullptr ? 0 : static_cast<size_t>(slash - path + 1);
-}
-
 // Looks in directory `dir` (empty for the working directory) for an entry whose name equals
 // `name` ignoring case; copies its name into `found` and returns 1, or returns 0.
 int find_folded(const char *dir, const char *name, char *found, size_t size)
@@ -66,7 +60,7 @@ char *host_path(const char *path, char *out, size_t size)
     if (plain_form(path, out, size) < 0)
         return nullptr;
     size_t from = strlen(folded_from);
-    if (from > 0 && dir_length(out) == from && memcmp(out, folded_from, from) == 0) {
+    if (from > 0 && dir_part_length(out) == from && memcmp(out, folded_from, from) == 0) {
         size_t to = strlen(folded_to), rest = strlen(out + from);
         if (to + rest + 1 > size)
             return nullptr;
@@ -105,7 +99,7 @@ char *host_path_folded(const char *path, char *out, size_t size)
         i += len;
     }
     out[n] = '\0';
-    size_t dir = dir_length(plain);
+    size_t dir = dir_part_length(plain);
     if (dir > 0 && memcmp(plain, out, dir) != 0) {
         memcpy(folded_from, plain, dir);
         folded_from[dir] = '\0';

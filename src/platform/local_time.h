@@ -1,4 +1,6 @@
-// The local-time calendar conversion of a broken-down time, as the scanner needs it.
+// The local-time calendar conversion of a broken-down time. The scanner gives every record it
+// hands a callback the entry's modification time this way, for callers that want to know an
+// entry's age; the program's own scan reads only a record's path and name.
 #ifndef ARTSIFT_PLATFORM_LOCAL_TIME_H
 #define ARTSIFT_PLATFORM_LOCAL_TIME_H
 

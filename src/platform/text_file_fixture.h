@@ -6,6 +6,7 @@
 #include "platform/host_path.h"
 #include "platform/text_file.h"
 #include "support/scratch.h"
+#include "run/reset.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,9 @@ class TextFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        text_files_reset();
-        host_path_reset();
+        reset_run_state();
     }
-    void TearDown() override { text_files_reset(); }
+    void TearDown() override { reset_run_state(); }
 
     // Everything text_getc gives for a file holding `content`.
     std::string read_by_byte(const std::string &content)

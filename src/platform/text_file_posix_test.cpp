@@ -1,5 +1,5 @@
-// DOS text files on real files: line ends and Ctrl-Z on reading, CR LF on writing, write errors
-// reported at close, and the kinds of file that cannot be opened or removed.
+// DOS text files on a POSIX host: write errors reported at close, the kinds of file that can be
+// removed, writing into a file or directory of another case, and a FIFO that does not block.
 #include "platform/text_file_fixture.h"
 #include "common/sizes.h"
 #include "platform/host_path.h"

@@ -1,91 +1,19 @@
-// One run: the configuration file line by line, then the command-line parameters as one last
-// line, then the scan, the batch file, the last search number and the exit status. Anything in
-// the configuration that cannot be honoured as written stops the run before a file is touched.
+// One run, as a fixed sequence of stages: the banner, the argument check, the configuration,
+// the last search number, the scan, the batch file, the saved number and the exit status.
 #include "run/run.h"
-#include "common/lines.h"
-#include "common/sizes.h"
 #include "common/stop.h"
+#include "config/config_file.h"
 #include "config/settings.h"
-#include "config/switches.h"
 #include "output/batch.h"
+#include "output/last_search.h"
 #include "scan/spool_scan.h"
 
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 
 namespace {
-
 const char BANNER_REST[] = " - picks wanted FAQ postings out of a news spool";
-
-// The longest spool directory that still leaves room in a scan path for a 12-character name.
-const size_t MAXDIR = PATHSIZE - 1 - 12;
-
-char line[LINESIZE];
-
-// Room for the name of a line in messages: the configuration file's path and the line number.
-const size_t ORIGINSIZE = LINESIZE + 32;
-
-// Where the spool directory was last set, for the message when it is too long.
-char dir_origin[ORIGINSIZE] = "the built-in default";
-
-// Builds the parameters line: each parameter after a blank. Returns 0, or -1 when it is longer
-// than a line can be.
-int build_parameters_line(int count, char **parameters)
-{
-    size_t n = 0;
-    for (int i = 0; i < count; ++i) {
-        size_t len = strlen(parameters[i]);
-        if (n + 1 + len > LINESIZE - 1)
-            return -1;
-        line[n++] = ' ';
-        memcpy(line + n, parameters[i], len);
-        n += len;
-    }
-    line[n] = '\0';
-    return 0;
 }
-
-// Parses and applies the line in the line buffer; `origin` names it in messages.
-void handle_line(const char *origin)
-{
-    if (parse_switches(line) == 0)
-        return;
-    if (apply_line() < 0)
-        stop_run(1, "%s: %s\n", origin, apply_error());
-    if (switch_value("dir", nullptr) != nullptr)
-        snprintf(dir_origin, sizeof dir_origin, "%s", origin);
-}
-
-void read_configuration(const char *path, int parameter_count, char **parameters)
-{
-    text_file *f = text_open(path, "rt");
-    if (f == nullptr)
-        stop_run(1, "can't open configuration file \"%s\"\n", path);
-    char origin[ORIGINSIZE];
-    unsigned number = 1;
-    for (;;) {
-        // The buffer is cleared first, so that a line feed in it is this line's own end even when
-        // a NUL byte of the line comes before it.
-        memset(line, 0, sizeof line);
-        if (read_line(line, f) == nullptr)
-            break;
-        snprintf(origin, sizeof origin, "\"%s\" line %u", path, number);
-        if (memchr(line, '\n', sizeof line) != nullptr)
-            ++number;
-        handle_line(origin);
-    }
-    text_close(f);
-    if (parameter_count > 0) {
-        if (build_parameters_line(parameter_count, parameters) < 0)
-            stop_run(1, "command line: parameters longer than %d characters\n", LINESIZE - 1);
-        handle_line("command line");
-    }
-    if (strlen(settings.dir) > MAXDIR)
-        stop_run(1, "%s: spool directory longer than %u characters\n", dir_origin, static_cast<unsigned>(MAXDIR));
-}
-
-}  // namespace
 
 void run_program(int argc, char **argv)
 {

@@ -2,28 +2,27 @@
 // component meaning every entry), runs the directory search and fills one record per entry.
 #include "scan/dirscan.h"
 #include "common/chars.h"
+#include "common/dospath.h"
 
 #include <stdlib.h>
 #include <string.h>
 
 namespace {
 
-char switch_char = 0;
+int separators_chosen = 0;
 char primary = '/';
 char secondary = '\\';
 
 // Chooses the separators once per process: SWITCHAR=/ marks a host that writes '\' in paths.
 void choose_separators()
 {
-    if (switch_char != 0)
+    if (separators_chosen)
         return;
+    separators_chosen = 1;
     const char *value = getenv("SWITCHAR");
     if (value != nullptr && value[0] == '/') {
-        switch_char = '/';
         primary = '\\';
         secondary = '/';
-    } else {
-        switch_char = '-';
     }
 }
 
@@ -32,7 +31,7 @@ void choose_separators()
 int normalize(const char *pattern, scan_record *record)
 {
     char *path = record->path;
-    size_t n = 0, name_start = 0;
+    size_t n = 0, name_start = dir_part_length(pattern);
     int wildcards = 0;
     for (const char *p = pattern; *p != '\0'; ++p) {
         if (n >= PATHSIZE - 1)
@@ -40,9 +39,7 @@ int normalize(const char *pattern, scan_record *record)
         char c = *p;
         if (c == secondary)
             c = primary;
-        if (c == ':' || c == primary)
-            name_start = n + 1;
-        else if (c == '*' || c == '?')
+        if (c == '*' || c == '?')
             ++wildcards;
         path[n++] = to_lower(c);
     }
@@ -138,7 +135,7 @@ int dirscan(const char *pattern, unsigned flags, scan_callback callback)
 
 void dirscan_reset()
 {
-    switch_char = 0;
+    separators_chosen = 0;
     primary = '/';
     secondary = '\\';
 }

@@ -6,6 +6,7 @@
 #include "platform/local_time.h"
 #include "platform/text_file.h"
 #include "support/scratch.h"
+#include "run/reset.h"
 
 #include <gtest/gtest.h>
 
@@ -70,10 +71,7 @@ protected:
         if (had_switchar)
             old_switchar = s;
         unsetenv("SWITCHAR");
-        dirscan_reset();
-        host_path_reset();
-        text_files_reset();
-        local_time_reset();
+        reset_run_state();
         sink = &got;
         stop_after = 0;
     }
@@ -82,9 +80,7 @@ protected:
     {
         if (had_switchar)
             setenv("SWITCHAR", old_switchar.c_str(), 1);
-        dirscan_reset();
-        host_path_reset();
-        text_files_reset();
+        reset_run_state();
         sink = nullptr;
     }
 
@@ -139,14 +135,14 @@ TEST_F(DirscanTest, PatternsAreNormalized)
         {"X", 0, {"x"}},
         {"*.TXT", 0, {"a.txt", "readme.txt"}},
         {"README.TXT", 0, {"readme.txt"}},
-        {"sub/..", 0x10, {"sub/.."}},
+        {"sub/..", ATTR_DIRECTORY, {"sub/.."}},
         // A pattern that matches nothing shows its normalized form in the missing-name record.
-        {"NOPE.", 0x200, {"nope."}},
-        {"Sub\\Nope", 0x200, {"sub/nope"}},
-        {"C:NOPE", 0x200, {"c:nope"}},
-        {"C:\\NOPE\\X.Y", 0x200, {"c:/nope/x.y"}},
-        {"\xc4X.\xe4", 0x200, {"\xc4x.\xe4"}},
-        {"sub/none/..", 0x200, {"sub/none/.."}},
+        {"NOPE.", SCAN_MISSING, {"nope."}},
+        {"Sub\\Nope", SCAN_MISSING, {"sub/nope"}},
+        {"C:NOPE", SCAN_MISSING, {"c:nope"}},
+        {"C:\\NOPE\\X.Y", SCAN_MISSING, {"c:/nope/x.y"}},
+        {"\xc4X.\xe4", SCAN_MISSING, {"\xc4x.\xe4"}},
+        {"sub/none/..", SCAN_MISSING, {"sub/none/.."}},
     };
     for (const normalize_case &c : cases)
         EXPECT_EQ(c.paths, paths(c.pattern, c.flags)) << '"' << c.pattern << '"';
@@ -158,7 +154,7 @@ TEST_F(DirscanTest, NameStartsAfterTheLastSeparatorOrColon)
     dir.write("c:/1", "");
     ASSERT_EQ(1, dirscan("SUB/README.TXT", 0, collect));
     ASSERT_EQ(1, dirscan("c:1", 0, collect));
-    ASSERT_EQ(1, dirscan("c:x", 0x200, collect));
+    ASSERT_EQ(1, dirscan("c:x", SCAN_MISSING, collect));
     ASSERT_EQ(3u, got.size());
     EXPECT_EQ("readme.txt", got[0].name);
     EXPECT_EQ("1", got[1].name);
@@ -171,11 +167,11 @@ TEST_F(DirscanTest, AMissingNameIsReportedOnceWhenAsked)
 {
     dir.write("sub/1", "");
     dir.mkdir("sub/dir");
-    // Without 0x200, or with a wildcard, nothing is reported.
+    // Without SCAN_MISSING, or with a wildcard, nothing is reported.
     EXPECT_EQ(0, dirscan("sub/none", 0, collect));
-    EXPECT_EQ(0, dirscan("sub/none*", 0x200, collect));
-    EXPECT_EQ(0, dirscan("sub/n?ne", 0x200, collect));
-    EXPECT_EQ(0, dirscan("nodir/", 0x200, collect)) << "an empty last component is \"*.*\"";
+    EXPECT_EQ(0, dirscan("sub/none*", SCAN_MISSING, collect));
+    EXPECT_EQ(0, dirscan("sub/n?ne", SCAN_MISSING, collect));
+    EXPECT_EQ(0, dirscan("nodir/", SCAN_MISSING, collect)) << "an empty last component is \"*.*\"";
     EXPECT_TRUE(got.empty());
 
     // A directory without 0x10 is not found either, so it is reported as missing.
@@ -189,7 +185,7 @@ TEST_F(DirscanTest, AMissingNameIsReportedOnceWhenAsked)
     };
     for (const missing_case &c : cases) {
         got.clear();
-        EXPECT_EQ(1, dirscan(c.pattern, 0x200, collect)) << c.pattern;
+        EXPECT_EQ(1, dirscan(c.pattern, SCAN_MISSING, collect)) << c.pattern;
         ASSERT_EQ(1u, got.size()) << c.pattern;
         const seen &s = got[0];
         EXPECT_EQ(c.path, s.path);
@@ -209,14 +205,14 @@ TEST_F(DirscanTest, AMissingNameIsReportedOnceWhenAsked)
     // A callback that stops on it makes the result -1.
     got.clear();
     stop_after = 1;
-    EXPECT_EQ(-1, dirscan("sub/none", 0x200, collect));
+    EXPECT_EQ(-1, dirscan("sub/none", SCAN_MISSING, collect));
     EXPECT_EQ(1u, got.size());
     // A name that is there is reported as itself.
     got.clear();
     stop_after = 0;
-    EXPECT_EQ(1, dirscan("sub/1", 0x200, collect));
+    EXPECT_EQ(1, dirscan("sub/1", SCAN_MISSING, collect));
     ASSERT_EQ(1u, got.size());
-    EXPECT_EQ(0x20, got[0].attribute);
+    EXPECT_EQ(ATTR_ARCHIVE, got[0].attribute);
 }
 
 TEST_F(DirscanTest, ExtensionFollowsTheLastDot)
@@ -224,7 +220,7 @@ TEST_F(DirscanTest, ExtensionFollowsTheLastDot)
     for (const char *name : {"readme.txt", "1234", "a.b", "Upper.TXT"})
         dir.write(std::string("d/") + name, "");
     dir.mkdir("d/sub");
-    ASSERT_EQ(7, dirscan("d/", 0x10, collect));
+    ASSERT_EQ(7, dirscan("d/", ATTR_DIRECTORY, collect));
     std::vector<std::string> names_and_exts;
     for (const seen &s : got)
         names_and_exts.push_back(s.name + "|" + s.ext);
@@ -241,18 +237,18 @@ TEST_F(DirscanTest, DotOptionHidesNamesBeginningWithADot)
     dir.write("sub/.x", "");
     dir.mkdir("sub/d");
     const normalize_case cases[] = {
-        {"sub/", 0x010, {"sub/.", "sub/..", "sub/.ab", "sub/.x", "sub/1", "sub/d"}},
-        {"sub/", 0x110, {"sub/1", "sub/d"}},
-        {"sub/", 0x100, {"sub/1"}},
-        {"sub/.", 0x110, {"sub/1", "sub/d"}},
+        {"sub/", ATTR_DIRECTORY, {"sub/.", "sub/..", "sub/.ab", "sub/.x", "sub/1", "sub/d"}},
+        {"sub/", SCAN_NO_DOTS | ATTR_DIRECTORY, {"sub/1", "sub/d"}},
+        {"sub/", SCAN_NO_DOTS, {"sub/1"}},
+        {"sub/.", SCAN_NO_DOTS | ATTR_DIRECTORY, {"sub/1", "sub/d"}},
         // With the hidden bit in the mask nothing is left out.
-        {"sub/", 0x112, {"sub/.", "sub/..", "sub/.ab", "sub/.x", "sub/1", "sub/d"}},
+        {"sub/", SCAN_NO_DOTS | ATTR_DIRECTORY | ATTR_HIDDEN, {"sub/.", "sub/..", "sub/.ab", "sub/.x", "sub/1", "sub/d"}},
         // A pattern whose own name begins with a dot reports every entry its search returns.
-        {"sub/..", 0x110, {"sub/.."}},
-        {"sub/.*", 0x110, {"sub/.ab", "sub/.x"}},
-        {"sub/.ab", 0x100, {"sub/.ab"}},
-        {"sub/.no", 0x300, {"sub/.no"}},
-        {"sub/.no", 0x200, {"sub/.no"}},
+        {"sub/..", SCAN_NO_DOTS | ATTR_DIRECTORY, {"sub/.."}},
+        {"sub/.*", SCAN_NO_DOTS | ATTR_DIRECTORY, {"sub/.ab", "sub/.x"}},
+        {"sub/.ab", SCAN_NO_DOTS, {"sub/.ab"}},
+        {"sub/.no", SCAN_NO_DOTS | SCAN_MISSING, {"sub/.no"}},
+        {"sub/.no", SCAN_MISSING, {"sub/.no"}},
     };
     for (const normalize_case &c : cases)
         EXPECT_EQ(c.paths, paths(c.pattern, c.flags)) << c.pattern << " flags " << c.flags;
@@ -283,7 +279,7 @@ int descend(scan_record *r)
         return 0;
     std::string before = r->path;
     std::string inner = before + "/";
-    int n = dirscan(inner.c_str(), 0x110, descend);
+    int n = dirscan(inner.c_str(), SCAN_NO_DOTS | ATTR_DIRECTORY, descend);
     EXPECT_EQ(before, r->path) << "the inner scan left the outer record alone";
     return n < 0;
 }
@@ -292,7 +288,7 @@ TEST_F(DirscanTest, ScansNestFromACallback)
 {
     for (const char *name : {"t/a/1", "t/a/2", "t/a/b/3", "t/b/4", "t/f"})
         dir.write(name, "");
-    EXPECT_EQ(3, dirscan("t/", 0x110, descend));
+    EXPECT_EQ(3, dirscan("t/", SCAN_NO_DOTS | ATTR_DIRECTORY, descend));
     std::vector<std::string> p;
     for (const seen &s : got)
         p.push_back(s.path);
@@ -311,25 +307,25 @@ TEST_F(DirscanTest, TenThousandScansLeaveNoDescriptorOpen)
         switch (i % 5) {
         case 0:  // to the end
             stop_after = 0;
-            result = dirscan("sub/", 0x10, collect);
+            result = dirscan("sub/", ATTR_DIRECTORY, collect);
             expected = 6;
             break;
         case 1:  // stopped at the first entry
             stop_after = 1;
-            result = dirscan("sub/", 0x10, collect);
+            result = dirscan("sub/", ATTR_DIRECTORY, collect);
             expected = -1;
             break;
         case 2:  // no directory
-            result = dirscan("nodir/*.*", 0x10, collect);
+            result = dirscan("nodir/*.*", ATTR_DIRECTORY, collect);
             break;
         case 3:  // nothing matches, reported as missing
             stop_after = 0;
-            result = dirscan("sub/none", 0x200, collect);
+            result = dirscan("sub/none", SCAN_MISSING, collect);
             expected = 1;
             break;
         case 4:  // nested
             stop_after = 0;
-            result = dirscan("sub/", 0x110, descend);
+            result = dirscan("sub/", SCAN_NO_DOTS | ATTR_DIRECTORY, descend);
             expected = 4;
             break;
         }
@@ -341,13 +337,13 @@ TEST_F(DirscanTest, TenThousandScansLeaveNoDescriptorOpen)
     EXPECT_EQ(before, open_descriptors());
 }
 
-// The records of a scan of `pattern` with flags 0x20, by path, with each article's first line.
+// The records of a scan of `pattern` with the mask ATTR_ARCHIVE, by path, with each article's first line.
 std::vector<std::string> articles(const char *pattern)
 {
     std::vector<seen> found;
     std::vector<seen> *saved = sink;
     sink = &found;
-    int n = dirscan(pattern, 0x20, collect);
+    int n = dirscan(pattern, ATTR_ARCHIVE, collect);
     sink = saved;
     std::vector<std::string> result;
     for (const seen &s : found) {
@@ -431,7 +427,7 @@ TEST_F(DirscanTest, RecordsCarryTheLocalModificationTime)
         EXPECT_EQ(c.isdst, s.mtm.tm_isdst) << when;
         EXPECT_EQ(t - c.second % 2, s.mtime) << when;
         EXPECT_EQ(5u, s.size) << when;
-        EXPECT_EQ(0x20, s.attribute) << when;
+        EXPECT_EQ(ATTR_ARCHIVE, s.attribute) << when;
     }
 }
 
@@ -446,10 +442,10 @@ TEST_F(DirscanTest, PathsThatDoNotFitAreLeftOut)
     EXPECT_EQ((paths_t{deep + "1", deep + "12345"}), paths(deep.c_str()));
     // A pattern that does not fit is no pattern at all.
     std::string too_long = deep + "abcdef";
-    EXPECT_EQ(0, dirscan(too_long.c_str(), 0x200, collect));
+    EXPECT_EQ(0, dirscan(too_long.c_str(), SCAN_MISSING, collect));
     std::string no_room_for_stars = std::string(62, 'e') + "/";
     dir.write(no_room_for_stars + "1", "");
-    EXPECT_EQ(0, dirscan(no_room_for_stars.c_str(), 0x10, collect));
+    EXPECT_EQ(0, dirscan(no_room_for_stars.c_str(), ATTR_DIRECTORY, collect));
 }
 
 class DirscanDeathTest : public DirscanTest {};

@@ -35,14 +35,7 @@ int select_article(scan_record *record)
     // The batch file names an article by its number, so an article whose name is not its number
     // written plainly (00012, 65537, -1) would have another file copied in its place: it counts
     // towards the highest number seen, but is not taken.
-    char plain[8];
-    char *digits = plain + sizeof plain - 1;
-    *digits = '\0';
-    unsigned v = n;
-    do
-        *--digits = static_cast<char>('0' + v % 10);
-    while ((v /= 10) != 0);
-    if (strcmp(digits, record->name) != 0)
+    if (!is_plain_number(record->name, n))
         return 0;
     const char *archive = archive_name_of(record->path);
     if (archive == nullptr)

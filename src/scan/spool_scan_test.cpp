@@ -6,6 +6,7 @@
 #include "platform/host_path.h"
 #include "platform/text_file.h"
 #include "support/scratch.h"
+#include "run/reset.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,7 @@ class SelectTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        select_reset();
-        settings_reset();
-        mkstring_reset();
-        text_files_reset();
-        host_path_reset();
+        reset_run_state();
     }
 
     // Returns what archive_name_of gives for an article holding `content`, "<null>" for null.

@@ -87,6 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(strlen(found) <= LONGEST_LINE, "a name longer than a line");
         check(expected == found, "the archive name differs from the model's");
     }
-    reset_all();
+    reset_run_state();
     return 0;
 }

@@ -2,14 +2,15 @@
 // configuration file's bytes, optionally followed by two 0xFF bytes and the command-line
 // parameters, separated by NUL bytes:
 //     <file bytes> [ FF FF <parameter> [ 00 <parameter> ]... ]
-// The run's source is compiled into this target, so that read_configuration is the very loop the
-// program runs; its refusals end the input through stop_run (see support.cpp) instead of the
-// process. Afterwards every setting must fit its storage and the archive table must be sound.
+// read_configuration is the very loop the program runs; its refusals end the input through
+// stop_run (see support.cpp) instead of the process. Afterwards every setting must fit its storage and the archive table must be sound.
 #include "support.h"
 
-#include "run/run.cpp"
+#include "common/sizes.h"
+#include "config/config_file.h"
+#include "config/settings.h"
 
-#include "config/mkstring.h"
+#include <string.h>
 
 #include <string>
 #include <vector>
@@ -89,7 +90,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         size_t len = strlen(stop_message);
         check(len > 0 && stop_message[len - 1] == '\n', "a refusal message that is not one line");
     }
-    reset_all();
-    snprintf(dir_origin, sizeof dir_origin, "the built-in default");
+    reset_run_state();
     return 0;
 }

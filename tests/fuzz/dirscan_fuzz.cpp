@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             unsetenv("SWITCHAR");
         model m = slash_switch ? normalized(pattern, '\\', '/') : normalized(pattern, '/', '\\');
         for (unsigned flags : FLAGS) {
-            reset_all();
+            reset_run_state();
             expected = &m;
             scan_flags = flags;
             calls = 0;
@@ -141,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 check(result == calls, "the result is not the number of callbacks");
         }
     }
-    reset_all();
+    reset_run_state();
     if (fchdir(home) != 0)
         abort();
     return 0;

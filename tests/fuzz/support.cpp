@@ -4,15 +4,7 @@
 #include "support.h"
 
 #include "common/stop.h"
-#include "config/mkstring.h"
-#include "config/settings.h"
-#include "config/switches.h"
 #include "platform/assert_stop.h"
-#include "platform/host_path.h"
-#include "platform/local_time.h"
-#include "platform/text_file.h"
-#include "scan/dirscan.h"
-#include "scan/spool_scan.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -92,18 +84,6 @@ void write_bytes(const std::string &path, const uint8_t *data, size_t size)
         done += static_cast<size_t>(put);
     }
     close(fd);
-}
-
-void reset_all()
-{
-    switches_reset();
-    settings_reset();
-    mkstring_reset();
-    select_reset();
-    dirscan_reset();
-    host_path_reset();
-    local_time_reset();
-    text_files_reset();
 }
 
 int open_descriptors()

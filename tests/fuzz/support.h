@@ -8,6 +8,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "run/reset.h"
+
 #include <string>
 
 // Where stop_run jumps while a target has armed it; null otherwise, and then a stop is a finding.
@@ -21,9 +23,6 @@ const std::string &fuzz_dir();
 
 // Writes `size` bytes of `data` to `path`, replacing the file; aborts when that fails.
 void write_bytes(const std::string &path, const uint8_t *data, size_t size);
-
-// Puts every module's state back to the start of a run.
-void reset_all();
 
 // Number of descriptors the process has open on anything but a directory.
 int open_descriptors();

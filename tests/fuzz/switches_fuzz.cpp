@@ -80,6 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 check(switches.names[j] == nullptr || strcmp(switches.names[j], key) != 0, "a match missed");
     }
     free(line);
-    reset_all();
+    reset_run_state();
     return 0;
 }

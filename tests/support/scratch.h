@@ -85,10 +85,18 @@ void set_mtime(const std::string &path, time_t t);
 // Returns the lines of `text` in sorted order, for outputs that follow the directory listing.
 std::string sorted_lines(const std::string &text);
 
+// The settings line of a run in a scratch directory: the spool spool/, the files last and
+// out.bat, and the copies under t/.
+extern const char LOCAL_SETTINGS[];
+
+// Returns the two batch lines of a row that took article `number` of spool/ under the copy name
+// `name`, for the archive `file`, as a run with LOCAL_SETTINGS writes them.
+std::string batch_row(unsigned number, const std::string &name, const std::string &file = "(null)");
+
 // Returns the bytes of the file at `path`, or "<missing>".
 std::string read_file(const std::string &path);
 
-// Number of descriptors the process has open (counted in /proc/self/fd).
+// Number of descriptors the process has open.
 int open_descriptors();
 
 // Makes `dir` the working directory for as long as the object lives, then returns to the one

@@ -81,3 +81,10 @@ bool runs_under_wrapper()
 {
     return !words_of("ARTSIFT_RUN_UNDER").empty();
 }
+
+const char LOCAL_SETTINGS[] = "/dir='spool/' /last='last' /batch='out.bat' /temp='t/'\n";
+
+std::string batch_row(unsigned number, const std::string &name, const std::string &file)
+{
+    return "copy spool\\" + std::to_string(number) + " t\\" + name + "\r\npkzip -mex " + file + " t\\" + name + "\r\n";
+}

@@ -1,4 +1,5 @@
-// Temporary directories and child runs of the program for the tests.
+// Test support on a POSIX host: temporary directories, and runs of the built program in a child
+// process with its standard output, standard error and exit status captured.
 #include "support/scratch_shared.h"
 
 #include <fcntl.h>
@@ -32,8 +33,6 @@ int remove_entry(const char *path, const struct stat *, int type, struct FTW *)
         chmod(path, 0700);
     return remove(path);
 }
-
-
 
 void make_parents(const std::string &path)
 {
@@ -205,15 +204,11 @@ run_result run_artsift(const std::string &cwd, const std::vector<std::string> &a
 
 int open_descriptors()
 {
-    DIR *d = opendir("/proc/self/fd");
-    if (d == nullptr)
-        abort();
     int count = 0;
-    while (struct dirent *e = readdir(d))
-        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+    for (int fd = 0, top = static_cast<int>(sysconf(_SC_OPEN_MAX)); fd < top && fd < 65536; ++fd)
+        if (fcntl(fd, F_GETFD) >= 0)
             ++count;
-    closedir(d);
-    return count - 1;  // the descriptor that read the list
+    return count;
 }
 
 scoped_chdir::scoped_chdir(const std::string &dir) : previous(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))

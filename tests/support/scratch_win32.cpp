@@ -118,8 +118,6 @@ std::string environment_block(const std::vector<std::string> &changes)
     return block + '\0';
 }
 
-
-
 // An inheritable handle of a new empty file for the child's output.
 HANDLE output_file(const std::string &path)
 {

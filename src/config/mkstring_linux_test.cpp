@@ -1,4 +1,5 @@
-// The string pool: copies last, blocks are used to their last byte, and the two stops.
+// The string pool on a heap that runs dry: the stop when no further block can be had. The
+// address space is capped from the size the process has now, which Linux gives in /proc.
 #include "config/mkstring.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +13,10 @@
 
 namespace {
 
-class MkstringTest : public ::testing::Test {
+class MkstringHeapDeathTest : public ::testing::Test {
 protected:
     void SetUp() override { mkstring_reset(); }
 };
-
-using MkstringDeathTest = MkstringTest;
 
 // Present only in a build with AddressSanitizer, whose allocator does not run dry under a cap.
 extern "C" void __asan_init() __attribute__((weak));
@@ -35,9 +34,7 @@ void cap_address_space()
     setrlimit(RLIMIT_AS, &limit);
 }
 
-using MkstringPosixDeathTest = MkstringDeathTest;
-
-TEST_F(MkstringPosixDeathTest, AHeapWithoutAFurtherBlockStops)
+TEST_F(MkstringHeapDeathTest, AHeapWithoutAFurtherBlockStops)
 {
     if (&__asan_init != nullptr)
         GTEST_SKIP() << "the sanitizer's allocator ignores the address-space cap";

@@ -1,0 +1,86 @@
+// The configuration file and the parameters line. Anything in the configuration that cannot be
+// honoured as written stops the run, naming the file and line, before a file is touched.
+#include "config/config_file.h"
+#include "common/lines.h"
+#include "common/stop.h"
+#include "config/settings.h"
+#include "config/switches.h"
+
+#include <stdio.h>
+#include <string.h>
+
+namespace {
+
+char line[LINESIZE];
+
+// Room for the name of a line in messages: the configuration file's path and the line number.
+const size_t ORIGINSIZE = LINESIZE + 32;
+
+const char DEFAULT_ORIGIN[] = "the built-in default";
+
+// Where the spool directory was last set, for the message when it is too long.
+char dir_origin[ORIGINSIZE];
+
+// Builds the parameters line: each parameter after a blank. Returns 0, or -1 when it is longer
+// than a line can be.
+int build_parameters_line(int count, char **parameters)
+{
+    size_t n = 0;
+    for (int i = 0; i < count; ++i) {
+        size_t len = strlen(parameters[i]);
+        if (n + 1 + len > LINESIZE - 1)
+            return -1;
+        line[n++] = ' ';
+        memcpy(line + n, parameters[i], len);
+        n += len;
+    }
+    line[n] = '\0';
+    return 0;
+}
+
+// Parses and applies the line in the line buffer; `origin` names it in messages.
+void handle_line(const char *origin)
+{
+    if (parse_switches(line) == 0)
+        return;
+    if (apply_line() < 0)
+        stop_run(1, "%s: %s\n", origin, apply_error());
+    if (switch_value("dir", nullptr) != nullptr)
+        snprintf(dir_origin, sizeof dir_origin, "%s", origin);
+}
+
+}  // namespace
+
+void read_configuration(const char *path, int parameter_count, char **parameters)
+{
+    text_file *f = text_open(path, "rt");
+    if (f == nullptr)
+        stop_run(1, "can't open configuration file \"%s\"\n", path);
+    char origin[ORIGINSIZE];
+    unsigned number = 1;
+    for (;;) {
+        // The buffer is cleared first, so that a line feed in it is this line's own end even when
+        // a NUL byte of the line comes before it.
+        memset(line, 0, sizeof line);
+        if (read_line(line, f) == nullptr)
+            break;
+        snprintf(origin, sizeof origin, "\"%s\" line %u", path, number);
+        if (memchr(line, '\n', sizeof line) != nullptr)
+            ++number;
+        handle_line(origin);
+    }
+    text_close(f);
+    if (parameter_count > 0) {
+        if (build_parameters_line(parameter_count, parameters) < 0)
+            stop_run(1, "command line: parameters longer than %d characters\n", LINESIZE - 1);
+        handle_line("command line");
+    }
+    if (strlen(settings.dir) > MAXDIR)
+        stop_run(1, "%s: spool directory longer than %u characters\n",
+                 dir_origin[0] != '\0' ? dir_origin : DEFAULT_ORIGIN, static_cast<unsigned>(MAXDIR));
+}
+
+void config_file_reset()
+{
+    dir_origin[0] = '\0';
+}

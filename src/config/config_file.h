@@ -1,0 +1,19 @@
+// Reading the configuration: the configuration file line by line, then the command-line
+// parameters as one last line, each parsed and applied to the settings and the archive table.
+#ifndef ARTSIFT_CONFIG_CONFIG_FILE_H
+#define ARTSIFT_CONFIG_CONFIG_FILE_H
+
+#include "common/sizes.h"
+
+// The longest spool directory that still leaves room in a scan path for a 12-character name.
+enum { MAXDIR = PATHSIZE - 1 - 12 };
+
+// Reads the configuration file `path` and then the `parameter_count` parameters as one line.
+// Stops the run with status 1 when the file cannot be opened or a line cannot be honoured as
+// written, before any other file is touched.
+void read_configuration(const char *path, int parameter_count, char **parameters);
+
+// Forgets where the spool directory was set, for tests.
+void config_file_reset();
+
+#endif

@@ -1,0 +1,63 @@
+// The last-search-number file: one unsigned decimal number and a line end. It is read as "%u"
+// reads, kept to its low 16 bits, and written as "%u\n".
+#include "output/last_search.h"
+#include "common/chars.h"
+#include "common/decimal.h"
+#include "common/stop.h"
+#include "config/settings.h"
+#include "platform/text_file.h"
+#include "scan/spool_scan.h"
+
+#include <stdio.h>
+
+namespace {
+
+// Returns the value of an unsigned decimal number at the start of `f` as "%u" reads it: after
+// whitespace and an optional sign, kept to its low 16 bits; `fallback` when no digit comes.
+unsigned short read_unsigned(text_file *f, unsigned short fallback)
+{
+    int c;
+    do
+        c = text_getc(f);
+    while (c >= 0 && is_white(static_cast<char>(c)));
+    int negative = 0;
+    if (c == '+' || c == '-') {
+        negative = c == '-';
+        c = text_getc(f);
+    }
+    if (c < '0' || c > '9')
+        return fallback;
+    unsigned value = 0;
+    for (; c >= '0' && c <= '9'; c = text_getc(f))
+        value = decimal_step(value, c);
+    return signed_value(value, negative);
+}
+
+}  // namespace
+
+void load_last_search()
+{
+    text_file *f = text_open(settings.last, "rt");
+    if (f == nullptr)
+        return;
+    last_search = read_unsigned(f, last_search);
+    highest_seen = last_search;
+    text_close(f);
+}
+
+void save_last_search()
+{
+    text_file *f = text_open(settings.last, "wt");
+    int failed = f == nullptr;
+    if (f != nullptr) {
+        char number[16];
+        int len = snprintf(number, sizeof number, "%u\n", highest_seen);
+        failed = text_write(f, number, static_cast<size_t>(len)) < 0;
+        failed = text_close(f) < 0 || failed;
+    }
+    // Callers may match this text, so a write or close that fails after a good open is
+    // reported with it too: either way the number is not saved.
+    if (failed)
+        fprintf(stderr, "%s: could not open file \"%s\" for writing last search number\n", PROGRAM_NAME,
+                settings.last);
+}

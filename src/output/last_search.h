@@ -1,0 +1,13 @@
+// The last-search-number file: read before the scan, so that only newer articles are looked at,
+// and written after it with the highest number seen, for the next run.
+#ifndef ARTSIFT_OUTPUT_LAST_SEARCH_H
+#define ARTSIFT_OUTPUT_LAST_SEARCH_H
+
+// Reads the last search number from the `last` file into last_search and highest_seen; leaves
+// both 0 when the file cannot be read or holds no number.
+void load_last_search();
+
+// Writes highest_seen to the `last` file; reports on standard error when that fails.
+void save_last_search();
+
+#endif

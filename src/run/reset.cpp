@@ -1,0 +1,24 @@
+// Every module's reset in one place, so that no test starts from a state a former test left.
+#include "run/reset.h"
+#include "config/config_file.h"
+#include "config/mkstring.h"
+#include "config/settings.h"
+#include "config/switches.h"
+#include "platform/host_path.h"
+#include "platform/local_time.h"
+#include "platform/text_file.h"
+#include "scan/dirscan.h"
+#include "scan/spool_scan.h"
+
+void reset_run_state()
+{
+    switches_reset();
+    settings_reset();
+    config_file_reset();
+    mkstring_reset();
+    select_reset();
+    dirscan_reset();
+    host_path_reset();
+    local_time_reset();
+    text_files_reset();
+}
