@@ -7,7 +7,8 @@
 #include <string.h>
 
 struct text_file {
-    int fd;            // -1 when the slot is free
+    int in_use;        // 0 when the slot is free
+    int fd;
     int writing;
     int failed;        // a write failed: close reports it
     int at_end;        // end of file, a read error or a Ctrl-Z was met
@@ -18,8 +19,8 @@ struct text_file {
 
 namespace {
 
-text_file files[TEXT_FILES] = {
-    {-1, 0, 0, 0, 0, 0, 0, {}}, {-1, 0, 0, 0, 0, 0, 0, {}}, {-1, 0, 0, 0, 0, 0, 0, {}}, {-1, 0, 0, 0, 0, 0, 0, {}}};
+// Zero-filled, so that the buffers take no room in the program file.
+text_file files[TEXT_FILES];
 
 const char CTRL_Z = 0x1A;
 
@@ -91,7 +92,7 @@ text_file *text_open(const char *path, const char *mode)
 {
     text_file *f = nullptr;
     for (text_file &slot : files)
-        if (slot.fd < 0) {
+        if (!slot.in_use) {
             f = &slot;
             break;
         }
@@ -101,6 +102,7 @@ text_file *text_open(const char *path, const char *mode)
     int fd = host_open(path, writing);
     if (fd < 0)
         return nullptr;
+    f->in_use = 1;
     f->fd = fd;
     f->writing = writing;
     f->failed = 0;
@@ -111,7 +113,7 @@ text_file *text_open(const char *path, const char *mode)
     // cannot open as a file, shows itself here without a status call.
     if (!writing && refill(f) == HOST_NOT_A_FILE) {
         host_close(fd);
-        f->fd = -1;
+        f->in_use = 0;
         return nullptr;
     }
     return f;
@@ -191,7 +193,7 @@ int text_close(text_file *f)
         result = -1;
     if (host_close(f->fd) < 0)
         result = -1;
-    f->fd = -1;
+    f->in_use = 0;
     return result;
 }
 
@@ -203,9 +205,9 @@ int text_remove(const char *path)
 void text_files_reset()
 {
     for (text_file &slot : files)
-        if (slot.fd >= 0) {
+        if (slot.in_use) {
             host_close(slot.fd);
-            slot.fd = -1;
+            slot.in_use = 0;
         }
     host_files_reset();
 }
