@@ -53,6 +53,8 @@ fi
 cmake --build "$posix_build" -j "$jobs" --target artsift >"$build/posix-build.log" 2>&1 ||
     { cat "$build/posix-build.log"; fail "POSIX build failed"; }
 posix_artsift=$posix_build/artsift
+c++ -std=c++17 -Wall -Wextra -Werror -I "$root/src" "$here/dirprobe.cpp" "$posix_build/libartsift_core.a" \
+    -o "$build/dirprobe-posix"
 
 # --- The spools ----------------------------------------------------------------------------------
 # Each make_* function writes a tree as the POSIX build sees it from its working directory:
@@ -202,6 +204,28 @@ for i in "${!ids[@]}"; do
     esac
 done
 
+# The directory probe's tree: 8.3 names that the patterns of dirprobe.cpp tell apart, a name of
+# mixed case, nested directories, and host names without an 8.3 form. (A time before 1980 is
+# left out: DOSBox packs its year into the date word without a check, as 2107 for 1979.)
+make_probe_tree() {
+    mkdir -p "$1/sub/sub2"
+    local f
+    for f in 1234 12 123 12345 ab abc abcd readme.txt read.t x x.y Mixed.Txt a.c axb.c 12345678.123 \
+        longfilename.text two.dots.txt .profile; do
+        printf '%s\n' "$f" >"$1/$f"
+    done
+    printf 'i\n' >"$1/sub/inner1"
+    printf 'jj\n' >"$1/sub/inner2.dat"
+    printf 'd\n' >"$1/sub/sub2/deep"
+    touch -d '2024-07-01 12:34:56' "$1/1234"
+    touch -d '1980-01-01 00:00:00' "$1/12"
+    touch -d '2107-12-31 23:59:58' "$1/ab"
+}
+make_probe_tree "$scratch/probe/c"
+printf 'mount -u c >nul\r\nmount c "%s" >nul\r\nc:\r\ncd \\\r\nd:\\dirprobe.com >d:\\r\\probe.out\r\n' \
+    "$scratch/probe/c" >>"$go"
+cp "$build/dirprobe.com" "$scratch/d/"
+
 probes=(0 1 2 3 4 5 6 7 8 9 10 11 12)
 for j in "${probes[@]}"; do
     id=p$j
@@ -230,7 +254,7 @@ EOF
 
 say "running ${#ids[@]} cases and ${#probes[@]} heap probes in DOSBox"
 dosbox_start=$SECONDS
-HOME=$scratch/home SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+TZ=UTC HOME=$scratch/home SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
     timeout -k 5 300 dosbox -conf "$scratch/dosbox.conf" -exit >"$scratch/dosbox.log" 2>&1 &
 dosbox_pid=$!
 set +e
@@ -324,6 +348,24 @@ for i in "${!ids[@]}"; do
     ((ok)) && passed=$((passed + 1))
 done
 
+# The directory probe: the same entries for every search on both hosts, but for DOSBox's own
+# short names (NAME~1.EXT) of host names that have no 8.3 form, which the POSIX body leaves out.
+(cd "$scratch/probe/c" && TZ=UTC "$build/dirprobe-posix" >"$scratch/probe.posix")
+unix_text "$(dos_result probe.out)" >"$scratch/probe.dos"
+short_names=$(grep -c '~' "$scratch/probe.dos" || true)
+if diff <(grep -v '~' "$scratch/probe.dos" | grep -v ' result=' | sort) <(grep -v ' result=' "$scratch/probe.posix" | sort) \
+    >"$scratch/probe.diff"; then
+    passed=$((passed + 1))
+else
+    report_fail probe "the directory searches differ (DOS <, POSIX >)"$'\n'"$(cat "$scratch/probe.diff")"
+fi
+grep -q '^\[\*\.\* 16\]   sub/sub2 ' "$scratch/probe.dos" || report_fail probe "no nested search ran on DOS"
+if [[ $(grep -v '~' "$scratch/probe.dos" | grep -v ' result=') == "$(grep -v ' result=' "$scratch/probe.posix")" ]]; then
+    order="the same order as on the POSIX host"
+else
+    order="an order of their own (the reports are compared as sets)"
+fi
+
 # The heap probes: the most blocks of the string pool that still fit after the 100 rows.
 fits=-1
 for j in "${probes[@]}"; do
@@ -340,6 +382,7 @@ done
 echo
 say "artsift.com: $com_size bytes"
 say "free heap at the 100-row configuration: $fits more blocks of the string pool ($((fits * 2052)) bytes and up to 2 KB more)"
+say "directory probe: $(grep -c ' result=' "$scratch/probe.dos") searches alike; DOSBox gave $short_names entries under short names of its own, entries in $order"
 say "DOSBox ran ${#ids[@]} cases and ${#probes[@]} probes in $dosbox_time s; the DOS suite took $((SECONDS - start_time)) s"
 echo "dos: $passed passed, $failed failed"
 ((failed == 0))
