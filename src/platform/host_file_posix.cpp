@@ -4,7 +4,6 @@
 // the old one that is renamed over it when it is kept, so that a kill at any point leaves the
 // old file or the new one, whole, and a link in the way is replaced instead of written through.
 #include "platform/host_file.h"
-#include "common/dospath.h"
 #include "platform/host_path.h"
 
 #include <errno.h>
@@ -77,38 +76,6 @@ int open_to_read(const char *path, int listed)
     return fd >= 0 || !gone(errno) ? fd : HOST_GONE;
 }
 
-// Writes into `target` the host file that writing `path` replaces or creates: the name as
-// written, else the entry that differs from it only in case, so that writing replaces a file of
-// another case instead of adding a second one; a new file goes into its directory as that
-// resolves, under the name as written. Returns 0, or -1 when there is no such directory.
-int write_target(const char *path, char *target)
-{
-    struct stat st;
-    if (host_path(path, target, HOST_PATHSIZE) == nullptr)
-        return -1;
-    if (lstat(target, &st) == 0 || !gone(errno))
-        return 0;
-    char resolved[HOST_PATHSIZE];
-    if (host_path_folded(path, resolved, sizeof resolved) != nullptr) {
-        memcpy(target, resolved, strlen(resolved) + 1);
-        return 0;
-    }
-    size_t dir = dir_part_length(path);
-    if (dir == 0)
-        return 0;
-    char dir_part[HOST_PATHSIZE];
-    if (dir >= sizeof dir_part)
-        return -1;
-    memcpy(dir_part, path, dir);
-    dir_part[dir] = '\0';
-    if (host_path(dir_part, resolved, sizeof resolved) != nullptr && stat(resolved, &st) == 0)
-        return 0;
-    if (host_path_folded(dir_part, resolved, sizeof resolved) == nullptr)
-        return -1;
-    int len = snprintf(target, HOST_PATHSIZE, "%s%s", resolved, path + dir);
-    return len >= 0 && len < HOST_PATHSIZE ? 0 : -1;
-}
-
 // Opens the file that is to replace the host file `path`, or the device or FIFO it names.
 int open_to_replace(const char *path)
 {
@@ -118,7 +85,7 @@ int open_to_replace(const char *path)
             r = &slot;
             break;
         }
-    if (r == nullptr || write_target(path, r->target) < 0)
+    if (r == nullptr || host_path_to_write(path, r->target) == nullptr)
         return -1;
     struct stat st;
     int exists = lstat(r->target, &st) == 0;

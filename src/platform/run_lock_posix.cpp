@@ -14,7 +14,8 @@ int run_lock(const char *path)
 {
     char host[HOST_PATHSIZE];
     struct stat st;
-    if (host_path(path, host, sizeof host - 5) == nullptr || (stat(host, &st) == 0 && !S_ISREG(st.st_mode)))
+    if (host_path_to_write(path, host) == nullptr || strlen(host) + 6 > sizeof host ||
+        (stat(host, &st) == 0 && !S_ISREG(st.st_mode)))
         return RUN_UNLOCKED;
     memcpy(host + strlen(host), ".lock", 6);
     // The descriptor stays open, and so the lock held, for the rest of the process.

@@ -10,7 +10,7 @@
 int run_lock(const char *path)
 {
     char host[HOST_PATHSIZE];
-    if (host_path(path, host, sizeof host - 5) == nullptr)
+    if (host_path_to_write(path, host) == nullptr || strlen(host) + 6 > sizeof host)
         return RUN_UNLOCKED;
     DWORD attributes = GetFileAttributesA(host);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
