@@ -10,7 +10,11 @@
 //   SHIM_VANISH=1       every article is deleted just before it is opened.
 //   SHIM_FIFO=name      the article `name` is made a FIFO, with a writer that never writes, just
 //                       before it is opened.
-//   SHIM_LOG=FILE       at exit, "opendir N" is written to FILE: how many directories were opened.
+//   SHIM_LOCK_PROBE=FILE  when the first listing starts, another lock of FILE is tried, as a
+//                       second run would; SHIM_LOG then says "lock busy" or "lock free".
+//   SHIM_KILL_AT_RENAME=N  the process kills itself just before its Nth rename.
+//   SHIM_LOG=FILE       at exit, FILE gets a line "opendir PATH" for every directory opened by
+//                       path, in order.
 // Articles are what the program opens relative to an open directory (openat); nothing else is
 // touched.
 #include <dirent.h>
@@ -21,10 +25,17 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+template <typename F> F next(const char *name)
+{
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
 
 const int MAXNAMES = 64;
 
@@ -60,8 +71,23 @@ int arrived = 0;
 name_list hidden, pending;  // pending: arrivals not hidden and not yet given
 struct dirent64 made;        // an arrival given by the shim itself
 
-long opendirs = 0;
+char opened[4096];  // "opendir PATH" lines
+size_t opened_len = 0;
+int first_done = 0;
 int fifo_writer = -1;
+const char *lock_seen = nullptr;  // what the lock probe found
+long renames = 0;
+
+void probe_lock()
+{
+    const char *path = getenv("SHIM_LOCK_PROBE");
+    if (path == nullptr || lock_seen != nullptr)
+        return;
+    int fd = next<int (*)(const char *, int, ...)>("open")(path, O_RDWR | O_CLOEXEC);
+    lock_seen = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) < 0 && errno == EWOULDBLOCK ? "lock busy" : "lock free";
+    if (fd >= 0)
+        next<int (*)(int)>("close")(fd);
+}
 
 // Faults: per article name, which call fails with which errno; descriptors of faulty reads.
 struct fault {
@@ -102,11 +128,6 @@ void load_faults()
     }
 }
 
-template <typename F> F next(const char *name)
-{
-    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
-}
-
 void arrive(DIR *d)
 {
     const char *from = getenv("SHIM_ARRIVE_FROM");
@@ -144,7 +165,8 @@ void drop_pending(const char *name)
 struct dirent64 *shim_readdir(DIR *d)
 {
     auto real_readdir = next<struct dirent64 *(*)(DIR *)>("readdir64");
-    if (first == nullptr && getenv("SHIM_ARRIVE_FROM") != nullptr)
+    probe_lock();
+    if (first == nullptr && !first_done && getenv("SHIM_ARRIVE_FROM") != nullptr)
         first = d;
     if (d != first)
         return real_readdir(d);
@@ -222,7 +244,9 @@ __attribute__((destructor)) void write_log()
         return;
     FILE *f = fopen(log, "w");
     if (f != nullptr) {
-        fprintf(f, "opendir %ld\n", opendirs);
+        fwrite(opened, 1, opened_len, f);
+        if (lock_seen != nullptr)
+            fprintf(f, "%s\n", lock_seen);
         fclose(f);
     }
 }
@@ -243,14 +267,20 @@ struct dirent64 *readdir64(DIR *d)
 
 DIR *opendir(const char *name)
 {
-    ++opendirs;
+    int len = snprintf(opened + opened_len, sizeof opened - opened_len, "opendir %s\n", name);
+    if (len > 0 && opened_len + static_cast<size_t>(len) < sizeof opened)
+        opened_len += static_cast<size_t>(len);
     return next<DIR *(*)(const char *)>("opendir")(name);
 }
 
-DIR *fdopendir(int fd)
+int closedir(DIR *d)
 {
-    ++opendirs;
-    return next<DIR *(*)(int)>("fdopendir")(fd);
+    // A later listing may get the same address: it is not the first one.
+    if (d == first) {
+        first = nullptr;
+        first_done = 1;
+    }
+    return next<int (*)(DIR *)>("closedir")(d);
 }
 
 int openat(int dirfd, const char *name, int flags, ...)
@@ -278,6 +308,14 @@ ssize_t read(int fd, void *buf, size_t size)
         return -1;
     }
     return next<ssize_t (*)(int, void *, size_t)>("read")(fd, buf, size);
+}
+
+int rename(const char *from, const char *to)
+{
+    const char *at = getenv("SHIM_KILL_AT_RENAME");
+    if (at != nullptr && ++renames == atol(at))
+        kill(getpid(), SIGKILL);
+    return next<int (*)(const char *, const char *)>("rename")(from, to);
 }
 
 int close(int fd)
