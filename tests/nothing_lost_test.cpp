@@ -273,6 +273,8 @@ TEST_F(NothingLostTest, LinksInPlaceOfTheFilesAreReplacedNotWrittenThrough)
 
 TEST_F(NothingLostTest, AKillBeforeAFileIsInPlaceLeavesTheOldOneWhole)
 {
+    if (runs_under_wrapper())
+        GTEST_SKIP() << "a killed run has not given back the C library's blocks that memcheck counts";
     spool({5, 6});
     struct {
         const char *what;
