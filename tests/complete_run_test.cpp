@@ -177,12 +177,15 @@ TEST_F(CompleteRunTest, TheSpoolIsReadWhereTheBatchFileCopiesFrom)
     // Two directories that differ only in case: the one configured is searched and read, and the
     // batch file copies from it; the report shows the path as the scanner lowers it.
     dir.write("Spool/7", "Archive-name: a\n");
+    dir.write("Spool/8", "Archive-name: a\n");
     dir.write("spool/7", "Archive-name: b\n");
+    dir.write("spool/9", "Archive-name: b\n");
     dir.write("last", "0\r\n");
-    run_result r = run("/dir='Spool/' /last='last' /batch='out.bat' /archive='a' /archive='b'\n/archive='b'\n");
+    run_result r = run("/dir='Spool/' /last='last' /batch='out.bat' /archive='a'\n/archive='b'\n");
     EXPECT_EQ(0, r.status);
-    EXPECT_EQ("spool\\7 (a)\n", r.out);
-    EXPECT_EQ("copy Spool\\7 c:\\\r\npkzip -mex (null) c:\\\r\n", dir.read("out.bat"));
+    EXPECT_EQ("spool\\7 (a)\nspool\\8 (a)\n", sorted_lines(r.out));
+    EXPECT_EQ("copy Spool\\8 c:\\\r\npkzip -mex (null) c:\\\r\n", dir.read("out.bat"));
+    EXPECT_EQ("8\r\n", dir.read("last"));
     EXPECT_EQ((std::vector<std::string>{"Spool", "cfg", "last", "last.lock", "out.bat", "spool"}), dir.list());
 }
 
