@@ -36,6 +36,9 @@ sanitized() {
 step "the same tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 timed "sanitizer tests" sanitized
 
+step "the soak: postings arriving during runs that are killed or overlap, and none lost"
+timed "soak test" bash tests/soak.sh build
+
 step "fuzzing the parser, the configuration, the article reader and the scanner"
 timed "fuzz test" bash tests/fuzz/run.sh
 

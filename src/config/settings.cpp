@@ -37,6 +37,25 @@ const string_key STRING_KEYS[] = {
     {"temp", settings.temp, sizeof settings.temp},
 };
 
+// Every key whose value is kept as text: a line end or another control byte in one would split
+// or garble the line of the batch file or the report it goes into.
+const char *const TEXT_KEYS[] = {"dir", "last", "packer", "batch", "temp", "file", "archive", "name"};
+
+// Returns 1 when `value` holds a byte below 0x20 other than a tab, else 0 (also for null).
+int holds_control(const char *value)
+{
+    for (; value != nullptr && *value != '\0'; ++value)
+        if (static_cast<unsigned char>(*value) < 0x20 && *value != '\t')
+            return 1;
+    return 0;
+}
+
+int refuse(const char *format, const char *key)
+{
+    snprintf(error_text, sizeof error_text, format, key);
+    return -1;
+}
+
 int refuse(const char *format, const char *key, unsigned limit)
 {
     snprintf(error_text, sizeof error_text, format, key, limit);
@@ -60,6 +79,9 @@ int apply_line()
         if (value != nullptr && strlen(value) >= k.size)
             return refuse("value of /%s longer than %u characters", k.key, static_cast<unsigned>(k.size - 1));
     }
+    for (const char *key : TEXT_KEYS)
+        if (holds_control(switch_value(key, nullptr)))
+            return refuse("value of /%s holds a control character", key);
     if (switch_value("archive", nullptr) != nullptr && archive_table.count == MAXARCHIVES)
         return refuse("more than %u archive rows", MAXARCHIVES);
 

@@ -1,10 +1,12 @@
 // The last-search-number file: one unsigned decimal number and a line end. It is read as "%u"
-// reads, kept to its low 16 bits, and written as "%u\n".
+// reads, kept to its low 16 bits, and written as "%u\n". A lock file beside it, named as it is
+// with ".lock" added, keeps a second run from reading the number before the first saves it.
 #include "output/last_search.h"
 #include "common/chars.h"
 #include "common/decimal.h"
 #include "common/stop.h"
 #include "config/settings.h"
+#include "platform/run_lock.h"
 #include "platform/text_file.h"
 #include "scan/spool_scan.h"
 
@@ -34,6 +36,12 @@ unsigned short read_unsigned(text_file *f, unsigned short fallback)
 }
 
 }  // namespace
+
+void lock_last_search()
+{
+    if (run_lock(settings.last) == RUN_BUSY)
+        stop_run(1, "another run is using \"%s\"\n", settings.last);
+}
 
 void load_last_search()
 {

@@ -18,6 +18,11 @@ char *host_path_folded(const char *, char *, size_t)
     return nullptr;
 }
 
+char *host_path_to_write(const char *path, char *out)
+{
+    return host_path(path, out, HOST_PATHSIZE);
+}
+
 void host_path_reset()
 {
 }

@@ -10,7 +10,7 @@ struct text_file {
     int in_use;        // 0 when the slot is free
     int fd;
     int writing;
-    int failed;        // a write failed: close reports it
+    int failed;        // a write or a read failed: close reports a failed write
     int at_end;        // end of file, a read error or a Ctrl-Z was met
     size_t pos, len;   // the unread part of the buffer when reading, the filled part when writing
     size_t special;    // reading: no CR or Ctrl-Z lies between pos and it (len when none is left)
@@ -18,6 +18,8 @@ struct text_file {
 };
 
 namespace {
+
+int open_failure = 0;
 
 // Zero-filled, so that the buffers take no room in the program file.
 text_file files[TEXT_FILES];
@@ -47,6 +49,8 @@ long refill(text_file *f)
     long got = host_read(f->fd, f->buf, sizeof f->buf);
     if (got <= 0) {
         f->at_end = 1;
+        if (got == -1)
+            f->failed = 1;
         return got < 0 ? got : -1;
     }
     f->pos = 0;
@@ -86,9 +90,9 @@ int put_byte(text_file *f, char c)
     return 0;
 }
 
-}  // namespace
-
-text_file *text_open(const char *path, const char *mode)
+// Opens `path` in the host mode `mode` into a free slot; returns the file or null, with the
+// reason in open_failure.
+text_file *open_file(const char *path, int mode)
 {
     text_file *f = nullptr;
     for (text_file &slot : files)
@@ -96,27 +100,53 @@ text_file *text_open(const char *path, const char *mode)
             f = &slot;
             break;
         }
-    if (f == nullptr)
+    if (f == nullptr) {
+        open_failure = TEXT_FAILED;
         return nullptr;
-    int writing = mode[0] == 'w';
-    int fd = host_open(path, writing);
-    if (fd < 0)
+    }
+    int fd = host_open(path, mode);
+    if (fd < 0) {
+        open_failure = fd == HOST_GONE ? TEXT_GONE : TEXT_FAILED;
         return nullptr;
+    }
     f->in_use = 1;
     f->fd = fd;
-    f->writing = writing;
+    f->writing = mode == HOST_REPLACE;
     f->failed = 0;
     f->at_end = 0;
     f->pos = 0;
     f->len = 0;
     // The first block is read at once: it costs nothing extra, and a directory, which MS-DOS
     // cannot open as a file, shows itself here without a status call.
-    if (!writing && refill(f) == HOST_NOT_A_FILE) {
-        host_close(fd);
+    if (!f->writing && refill(f) == HOST_NOT_A_FILE) {
+        host_close(fd, 0);
         f->in_use = 0;
+        open_failure = TEXT_NOT_A_FILE;
         return nullptr;
     }
     return f;
+}
+
+}  // namespace
+
+text_file *text_open(const char *path, const char *mode)
+{
+    return open_file(path, mode[0] == 'w' ? HOST_REPLACE : HOST_READ);
+}
+
+text_file *text_open_listed(const char *path)
+{
+    return open_file(path, HOST_READ_LISTED);
+}
+
+int text_open_failure()
+{
+    return open_failure;
+}
+
+int text_read_failed(text_file *f)
+{
+    return !f->writing && f->failed;
 }
 
 int text_getc(text_file *f)
@@ -191,10 +221,16 @@ int text_close(text_file *f)
     int result = 0;
     if (f->writing && flush(f) < 0)
         result = -1;
-    if (host_close(f->fd) < 0)
+    if (host_close(f->fd, result == 0) < 0)
         result = -1;
     f->in_use = 0;
     return result;
+}
+
+void text_discard(text_file *f)
+{
+    host_close(f->fd, 0);
+    f->in_use = 0;
 }
 
 int text_remove(const char *path)
@@ -206,8 +242,9 @@ void text_files_reset()
 {
     for (text_file &slot : files)
         if (slot.in_use) {
-            host_close(slot.fd);
+            host_close(slot.fd, 0);
             slot.in_use = 0;
         }
     host_files_reset();
+    open_failure = 0;
 }

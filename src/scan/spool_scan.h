@@ -5,12 +5,18 @@
 
 #include "scan/dirscan.h"
 
-enum { HEADERLINES = 49 };  // lines of an article looked at for its header
+enum {
+    HEADERLINES = 49,    // lines of an article looked at for its header
+    SEEN_WINDOW = 4096,  // article numbers just below the highest seen whose looking-at is noted
+    LATE_LOOKUPS = 256   // missed numbers looked up by name at most; more call for a new listing
+};
 
 extern unsigned short last_search;   // articles at or below it are not looked at
 extern unsigned short highest_seen;  // highest article number seen, saved for the next run
 
-// Walks the `dir` setting once, selecting articles.
+// Walks the `dir` setting, selecting articles; then looks at the articles that the listing
+// missed because they arrived while it ran, and keeps highest_seen below any article that could
+// not be read, so that the next run tries it again.
 void scan_spool();
 
 // The scan callback: records the article against every matching row; always returns 0.
@@ -21,7 +27,14 @@ int select_article(scan_record *record);
 // or has no such header.
 char *archive_name_of(const char *path);
 
-// Puts last_search and highest_seen back to 0.
+// Returns 1 when the last article looked at could not be opened or read for a cause other than
+// having gone since the listing (no permission, no descriptor left, an I/O error), else 0.
+int archive_unreadable();
+
+// Writes out the match report; returns 0, or -1 when it could not be written whole.
+int flush_report();
+
+// Puts last_search, highest_seen and what the scan noted back to their start.
 void select_reset();
 
 #endif

@@ -278,9 +278,10 @@ dos_result() { find "$scratch/d/r" -maxdepth 1 -iname "$1" | head -1; }
 # Text as DOS wrote it with CR LF line ends, as the POSIX build writes it to a terminal.
 unix_text() { [[ -n $1 && -f $1 ]] && sed 's/\r$//' "$1" || true; }
 
-# Every file of a tree, one line each: path in lower case (c:/ dropped), tab, checksum.
+# Every file of a tree, one line each: path in lower case (c:/ dropped), tab, checksum. The run
+# lock beside the last file is left out: DOS runs one program at a time and has none.
 tree_listing() {
-    (cd "$1" && find . -type f ! -ipath './tmp/*' ! -iname fakepack.log -printf '%P\n' | while read -r f; do
+    (cd "$1" && find . -type f ! -ipath './tmp/*' ! -iname fakepack.log ! -name '*.lock' -printf '%P\n' | while read -r f; do
         printf '%s\t%s\n' "$(printf %s "$f" | sed 's|^c:/||' | tr 'A-Z' 'a-z')" "$(md5sum <"$f" | cut -d' ' -f1)"
     done | sort)
 }

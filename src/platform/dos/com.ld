@@ -32,3 +32,4 @@ strchr = dos_strchr;
 strrchr = dos_strrchr;
 strspn = dos_strspn;
 strcspn = dos_strcspn;
+strpbrk = dos_strpbrk;

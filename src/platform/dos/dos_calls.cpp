@@ -20,10 +20,12 @@ unsigned long address(const void *p)
     return reinterpret_cast<unsigned long>(p);
 }
 
+// Returns AX, or the error code DOS left in AX negated.
 int path_call(unsigned long ax, const char *path, unsigned long cx)
 {
     dos_regs r = {ax, 0, cx, address(path)};
-    return dos_int21(&r) < 0 ? -1 : static_cast<int>(r.ax);
+    int failed = dos_int21(&r) < 0;
+    return failed ? -static_cast<int>(r.ax) : static_cast<int>(r.ax);
 }
 
 long transfer(unsigned long ax, int handle, const void *buf, size_t size)

@@ -14,7 +14,8 @@ struct dos_regs {
 // Makes the call INT 21h with `r`; returns 0, or -1 when DOS reports failure (carry set).
 int dos_int21(dos_regs *r);
 
-// Each returns the handle, or -1 (3Dh: open to read; 3Ch: create or truncate, to write).
+// Each returns the handle, or the DOS error code negated: -2 file not found, -3 path not found,
+// -5 access denied, ... (3Dh: open to read; 3Ch: create or truncate, to write).
 int dos_open(const char *path);
 int dos_create(const char *path);
 

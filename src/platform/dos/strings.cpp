@@ -122,3 +122,9 @@ size_t dos_strcspn(const char *s, const char *set)
         ++n;
     return n;
 }
+
+char *dos_strpbrk(const char *s, const char *set)
+{
+    s += dos_strcspn(s, set);
+    return *s != '\0' ? const_cast<char *>(s) : nullptr;
+}

@@ -19,6 +19,7 @@ char *dos_strchr(const char *s, int c);
 char *dos_strrchr(const char *s, int c);
 size_t dos_strspn(const char *s, const char *set);
 size_t dos_strcspn(const char *s, const char *set);
+char *dos_strpbrk(const char *s, const char *set);
 }
 
 #endif

@@ -35,6 +35,7 @@ TEST(DosStringsTest, AgreeWithTheHostLibrary)
         for (const char *set : SETS) {
             EXPECT_EQ(strspn(a, set), dos_strspn(a, set)) << a << " / " << set;
             EXPECT_EQ(strcspn(a, set), dos_strcspn(a, set)) << a << " / " << set;
+            EXPECT_EQ(strpbrk(a, set), dos_strpbrk(a, set)) << a << " / " << set;
         }
     }
     EXPECT_EQ(0, dos_memcmp("ab", "ac", 1));

@@ -18,6 +18,7 @@ char *strchr(const char *s, int c);
 char *strrchr(const char *s, int c);
 size_t strspn(const char *s, const char *set);
 size_t strcspn(const char *s, const char *set);
+char *strpbrk(const char *s, const char *set);
 }
 
 #endif
