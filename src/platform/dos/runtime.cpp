@@ -30,9 +30,10 @@ char err_buffer[STREAM_BUFFER];
 dos_stream out_stream = {1, 0, 0, out_buffer};
 dos_stream err_stream = {2, 0, 0, err_buffer};
 
-// Bytes kept free below the stack pointer at every allocation: the deepest the program's own
-// calls go below the point where the string pool asks for a block, with room to spare.
-const unsigned long STACK_RESERVE = 6 * 1024;
+// Bytes kept free below the stack pointer at every allocation. A whole run goes less than 3 KB
+// below the top of the segment (measured by filling the free part with a pattern, in the DOS
+// suite's cases), and the string pool asks for its blocks from a depth of some hundred bytes.
+const unsigned long STACK_RESERVE = 4 * 1024;
 
 char *heap_top = _end;
 char *newest_block = nullptr;
