@@ -2,8 +2,9 @@
 #ifndef ARTSIFT_OUTPUT_BATCH_H
 #define ARTSIFT_OUTPUT_BATCH_H
 
-// Writes two batch lines for every row that found an article and deletes the file again when
-// there were none; returns the number of rows written. Stops the run with status 1 when the
+// Writes two batch lines for every row that found an article (DOS lines, or shell lines with
+// /script=sh) and deletes the file again when there were none; returns the number of rows
+// written. Stops the run with status 1 when the
 // batch file cannot be opened or written.
 unsigned write_batch();
 

@@ -9,6 +9,7 @@
 struct text_file {
     int fd;            // -1 when the slot is free
     int writing;
+    int lf_only;       // written as given: a line feed gets no carriage return
     int failed;        // a write failed: close reports it
     int at_end;        // end of file, a read error or a Ctrl-Z was met
     size_t pos, len;   // the unread part of the buffer when reading, the filled part when writing
@@ -19,7 +20,8 @@ struct text_file {
 namespace {
 
 text_file files[TEXT_FILES] = {
-    {-1, 0, 0, 0, 0, 0, 0, {}}, {-1, 0, 0, 0, 0, 0, 0, {}}, {-1, 0, 0, 0, 0, 0, 0, {}}, {-1, 0, 0, 0, 0, 0, 0, {}}};
+    {-1, 0, 0, 0, 0, 0, 0, 0, {}}, {-1, 0, 0, 0, 0, 0, 0, 0, {}}, {-1, 0, 0, 0, 0, 0, 0, 0, {}},
+    {-1, 0, 0, 0, 0, 0, 0, 0, {}}};
 
 const char CTRL_Z = 0x1A;
 
@@ -103,6 +105,7 @@ text_file *text_open(const char *path, const char *mode)
         return nullptr;
     f->fd = fd;
     f->writing = writing;
+    f->lf_only = writing && mode[1] == 'b';
     f->failed = 0;
     f->at_end = 0;
     f->pos = 0;
@@ -177,7 +180,7 @@ char *text_gets(char *buf, int size, text_file *f)
 int text_write(text_file *f, const char *text, size_t len)
 {
     for (size_t i = 0; i < len && !f->failed; ++i) {
-        if (text[i] == '\n')
+        if (text[i] == '\n' && !f->lf_only)
             put_byte(f, '\r');
         put_byte(f, text[i]);
     }

@@ -1,5 +1,6 @@
 // DOS text files: on reading, a carriage return before a line feed is dropped and the first
-// Ctrl-Z ends the file; on writing, every line feed goes out as carriage return and line feed.
+// Ctrl-Z ends the file; on writing, every line feed goes out as carriage return and line feed
+// (except in a file opened with "wb", such as a shell script).
 // Files come from a small fixed table, so opening one takes nothing from the heap.
 #ifndef ARTSIFT_PLATFORM_TEXT_FILE_H
 #define ARTSIFT_PLATFORM_TEXT_FILE_H
@@ -10,8 +11,9 @@ struct text_file;
 
 enum { TEXT_FILES = 4 };  // files that can be open at the same time
 
-// Opens `path` ("r"/"rt" to read, "w"/"wt" to create or truncate and write); returns the file or
-// null when it cannot be opened (a directory cannot be opened, as on MS-DOS).
+// Opens `path` ("r"/"rt" to read, "w"/"wt" to create or truncate and write, "wb" to write line
+// feeds as they are); returns the file or null when it cannot be opened (a directory cannot be
+// opened, as on MS-DOS).
 text_file *text_open(const char *path, const char *mode);
 
 // Returns the next byte of a file opened for reading, or -1 at its end or on a read error.

@@ -11,8 +11,8 @@
 #include <stdio.h>
 #include <string.h>
 
-unsigned short last_search = 0;
-unsigned short highest_seen = 0;
+uint32_t last_search = 0;
+uint32_t highest_seen = 0;
 
 namespace {
 char header[LINESIZE];
@@ -20,21 +20,21 @@ const char HEADER_NAME[] = "archive-name:";
 const int HEADER_NAME_LENGTH = sizeof HEADER_NAME - 1;
 }
 
-void scan_spool()
+int scan_spool()
 {
-    dirscan(settings.dir, ATTR_ARCHIVE, select_article);
+    return dirscan(settings.dir, ATTR_ARCHIVE, select_article) == SCAN_CANNOT_SEARCH ? -1 : 0;
 }
 
 int select_article(scan_record *record)
 {
-    unsigned short n = decimal_value(record->name);
+    uint32_t n = article_number(decimal_value_32(record->name));
     if (n <= last_search)
         return 0;
     if (n > highest_seen)
         highest_seen = n;
     // The batch file names an article by its number, so an article whose name is not its number
-    // written plainly (00012, 65537, -1) would have another file copied in its place: it counts
-    // towards the highest number seen, but is not taken.
+    // written plainly (00012, -1, or 65537 with 16-bit numbers) would have another file copied in
+    // its place: it counts towards the highest number seen, but is not taken.
     if (!is_plain_number(record->name, n))
         return 0;
     const char *archive = archive_name_of(record->path);

@@ -7,11 +7,14 @@
 
 enum { HEADERLINES = 49 };  // lines of an article looked at for its header
 
-extern unsigned short last_search;   // articles at or below it are not looked at
-extern unsigned short highest_seen;  // highest article number seen, saved for the next run
+#include <stdint.h>
 
-// Walks the `dir` setting once, selecting articles.
-void scan_spool();
+extern uint32_t last_search;   // articles at or below it are not looked at
+extern uint32_t highest_seen;  // highest article number seen, saved for the next run
+
+// Walks the `dir` setting once, selecting articles; returns 0, or -1 when the spool directory
+// cannot be searched (missing, not a directory, not readable).
+int scan_spool();
 
 // The scan callback: records the article against every matching row; always returns 0.
 int select_article(scan_record *record);
