@@ -66,6 +66,19 @@ int choice(const char *key, const char *first, const char *second)
     return -1;
 }
 
+// The values that go into the lines of the batch file or script.
+const char *const BATCH_LINE_KEYS[] = {"dir", "temp", "packer", "file", "name"};
+
+// Returns 1 when `value` holds a byte below 0x20 other than a tab, which no batch or script line
+// can carry as it is, else 0.
+int has_control(const char *value)
+{
+    for (const char *p = value; *p != '\0'; ++p)
+        if (static_cast<unsigned char>(*p) < 0x20 && *p != '\t')
+            return 1;
+    return 0;
+}
+
 // Returns a lasting copy of the configured `value` of a path whose DOS form is `dos`, sharing the
 // DOS form's copy when the two are the same.
 const char *host_copy(const char *value, const char *dos)
@@ -79,6 +92,11 @@ int apply_line()
 {
     if (switches.overflow)
         return refuse("more than %u switches on one line", MAXSWITCHES - 1);
+    for (const char *key : BATCH_LINE_KEYS) {
+        const char *value = switch_value(key, nullptr);
+        if (value != nullptr && has_control(value))
+            return refuse("value of /%s holds a control character", key, 0);
+    }
     for (const string_key &k : STRING_KEYS) {
         const char *value = switch_value(k.key, nullptr);
         if (value != nullptr && strlen(value) >= k.size)
