@@ -30,11 +30,7 @@ command -v make >/dev/null || need+=(make)
 [ -x /usr/bin/time ] || need+=(time)
 if [ "$STRACE" = 1 ] && ! command -v strace >/dev/null; then need+=(strace); fi
 if [ ${#need[@]} -gt 0 ]; then
-    echo "installing: ${need[*]}" >&2
-    SUDO=
-    [ "$(id -u)" -eq 0 ] || SUDO=sudo
-    $SUDO apt-get update -qq
-    $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq "${need[@]}" >/dev/null
+    bash "$ROOT/scripts/setup.sh" "${need[@]}"
 fi
 
 mkdir -p "$B/tools"

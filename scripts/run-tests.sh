@@ -39,6 +39,9 @@ timed "sanitizer tests" sanitized
 step "the soak: postings arriving during runs that are killed or overlap, and none lost"
 timed "soak test" bash tests/soak.sh build
 
+step "the Debian package: built, checked with lintian, installed, run and removed"
+timed "Debian package test" bash tests/deb/run.sh build
+
 step "fuzzing the parser, the configuration, the article reader and the scanner"
 timed "fuzz test" bash tests/fuzz/run.sh
 
@@ -46,7 +49,11 @@ step "the end-to-end runs under valgrind's memcheck"
 timed "valgrind test" bash tests/valgrind.sh
 
 step "artsift on a spool written by a real INN"
-timed "INN spool test" bash tests/inn/run.sh build-inn build/artsift
+if [ "$(id -u)" -eq 0 ]; then
+  timed "INN spool test" bash tests/inn/run.sh build-inn build/artsift
+else
+  echo "== INN spool test skipped: innd must be started as root (run it as root: bash tests/inn/run.sh)"
+fi
 
 step "the Windows build under Wine, with a real cmd and zip"
 timed "Windows test" bash tests/windows/run.sh

@@ -93,7 +93,8 @@ const fault_case CASES[] = {
      "artsift: could not open file \"lastdir\" for writing last search number\n", REPORT_7, BATCH_7, "3\r\n"},
     {"last file on a full device, norun 4", "/last='/dev/full' /norun=4", "cfg", -1, 4, LAST_MESSAGE_DEV_FULL,
      REPORT_7, BATCH_7, "3\r\n"},
-    {"spool that does not exist", "/dir='nospool/'", "cfg", -1, 1, "", "", "<missing>", "3\r\n"},
+    {"spool that does not exist", "/dir='nospool/'", "cfg", -1, 1,
+     "artsift: cannot search spool directory \"nospool/\"\n", "", "<missing>", "3\r\n"},
     {"configuration file that is a directory", "", "cfgdir", -1, 1,
      "artsift: can't open configuration file \"cfgdir\"\n", "", "<missing>", "3\r\n"},
 };

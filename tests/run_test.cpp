@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -160,6 +161,9 @@ TEST_F(RunTest, WhatCannotBeHonouredIsRefusedAndChangesNothing)
          "\"cfg\" line 2: value of /name holds a control character"},
         {"a control byte in a path", "/batch='a\x1b.bat'\n", {},
          "\"cfg\" line 2: value of /batch holds a control character"},
+        {"a script kind that does not exist", "/script=ksh\n", {}, "\"cfg\" line 2: value of /script is neither bat nor sh"},
+        {"a script switch without a kind", "", {"/script"}, "command line: value of /script is neither bat nor sh"},
+        {"numbers of another width", "/numbers=64\n", {}, "\"cfg\" line 2: value of /numbers is neither 16 nor 32"},
     };
     for (const refusal_case &c : cases) {
         dir.write("last", "1\r\n");
@@ -170,6 +174,70 @@ TEST_F(RunTest, WhatCannotBeHonouredIsRefusedAndChangesNothing)
         EXPECT_EQ("1\r\n", dir.read("last")) << c.what;
         EXPECT_EQ((std::vector<std::string>{"cfg", "last", "spool"}), dir.list()) << c.what;
     }
+}
+
+struct word_case {
+    const char *what;
+    std::vector<std::string> args;  // after the program name; "cfg" is BASE with the row x
+    int status;
+    std::string message;            // standard error after the banner
+    std::string last;               // the last file afterwards, which starts as "3\r\n"
+};
+
+TEST_F(RunTest, ASpoolThatCannotBeSearchedIsToldAndTheHelpAndVersionWordsAnswer)
+{
+    dir.write("notadir", "");
+    dir.mkdir("empty");
+    dir.mkdir("locked");
+    chmod(dir.at("locked").c_str(), 0);
+    const std::string cannot = "artsift: cannot search spool directory ";
+    const word_case cases[] = {
+        {"a spool that does not exist", {"cfg", "/dir='nospool/'"}, 1, cannot + "\"nospool/\"\n", "3\r\n"},
+        {"a spool that is a file", {"cfg", "/dir='notadir/'"}, 1, cannot + "\"notadir/\"\n", "3\r\n"},
+        {"a missing spool with nolast keeps the saved number", {"cfg", "/dir='nospool/' /nolast"}, 1,
+         cannot + "\"nospool/\"\n", "3\r\n"},
+        {"a missing spool keeps the status of norun", {"cfg", "/dir='nospool/' /norun=4"}, 5,
+         cannot + "\"nospool/\"\n", "3\r\n"},
+        {"a missing spool with 32-bit numbers", {"cfg", "/dir='nospool/' /numbers=32"}, 1,
+         cannot + "\"nospool/\"\n", "3\r\n"},
+        {"a spool that cannot be read", {"cfg", "/dir='locked/'"}, 1, cannot + "\"locked/\"\n", "3\r\n"},
+        {"an empty spool is searched and says nothing", {"cfg", "/dir='empty/' /nolast"}, 1, "", "0\r\n"},
+        {"--version", {"--version"}, 0, "", "3\r\n"},
+        {"--help", {"--help"}, 0, "", "3\r\n"},
+        {"-h", {"-h"}, 0, "", "3\r\n"},
+        {"/?", {"/?"}, 0, "", "3\r\n"},
+        {"a help word after the configuration file is a parameter", {"cfg", "/nolast", "--help"}, 0, "", "1\r\n"},
+    };
+    dir.write("cfg", BASE + "/archive='x'\n");
+    std::string help;
+    for (const word_case &c : cases) {
+        // Root reads any directory, so a locked one shows nothing there.
+        if (geteuid() == 0 && c.args.size() > 1 && c.args[1] == "/dir='locked/'")
+            continue;
+        dir.write("last", "3\r\n");
+        dir.write("out.bat", "old");
+        run_result r = run_artsift(dir.path(), c.args);
+        EXPECT_EQ(c.status, r.status) << c.what;
+        EXPECT_EQ(std::string(BANNER) + c.message, r.err) << c.what;
+        EXPECT_EQ(c.last, dir.read("last")) << c.what;
+        if (c.args[0] == "--version") {
+            EXPECT_EQ("artsift 1.0\n", r.out);
+        } else if (c.args[0] != "cfg") {
+            EXPECT_EQ(0u, r.out.find(USAGE)) << c.what << ": " << r.out;
+            EXPECT_NE(std::string::npos, r.out.find("/script=bat|sh")) << c.what;
+            if (help.empty())
+                help = r.out;
+            EXPECT_EQ(help, r.out) << c.what;
+        }
+        // A run that read its configuration searched and wrote as one that found nothing (or
+        // article 1); the words alone leave the batch file as it was.
+        if (c.args[0] != "cfg") {
+            EXPECT_EQ("old", dir.read("out.bat")) << c.what;
+        } else if (c.status != 0) {
+            EXPECT_FALSE(dir.exists("out.bat")) << c.what;
+        }
+    }
+    chmod(dir.at("locked").c_str(), 0755);
 }
 
 TEST_F(RunTest, LimitsThemselvesAreAccepted)

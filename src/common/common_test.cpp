@@ -1,4 +1,4 @@
-// The shared helpers: decimal values that wrap at 16 bits, DOS path form, case folding.
+// The shared helpers: decimal values that wrap at 16 and 32 bits, DOS path form, case folding.
 #include "common/chars.h"
 #include "common/decimal.h"
 #include "common/dospath.h"
@@ -11,18 +11,49 @@ namespace {
 
 struct decimal_case {
     const char *text;
-    unsigned short value;
+    unsigned short value;  // the 16-bit value
+    uint32_t value32;      // the 32-bit value
 };
 
-TEST(DecimalTest, ValuesWrapAtSixteenBits)
+TEST(DecimalTest, ValuesWrapAtSixteenAndAtThirtyTwoBits)
 {
     const decimal_case cases[] = {
-        {"1234", 1234}, {"", 0},          {"readme", 0},  {"  \t42", 42},      {"+7", 7},     {"-1", 65535},
-        {"65535", 65535}, {"65536", 0},   {"65537", 1},   {"70000", 4464},     {"00012", 12}, {"12345678901", 7221},
-        {"12ab", 12},   {"- 1", 0},       {"\n5", 0},     {"--1", 0},          {"-0", 0},     {"-65536", 0},
+        {"1234", 1234, 1234},
+        {"", 0, 0},
+        {"readme", 0, 0},
+        {"  \t42", 42, 42},
+        {"+7", 7, 7},
+        {"-1", 65535, 4294967295u},
+        {"65535", 65535, 65535},
+        {"65536", 0, 65536},
+        {"65537", 1, 65537},
+        {"70000", 4464, 70000},
+        {"00012", 12, 12},
+        {"12345678901", 7221, 3755744309u},
+        {"4294967295", 65535, 4294967295u},
+        {"4294967296", 0, 0},
+        {"4294967297", 1, 1},
+        {"12ab", 12, 12},
+        {"- 1", 0, 0},
+        {"\n5", 0, 0},
+        {"--1", 0, 0},
+        {"-0", 0, 0},
+        {"-65536", 0, 4294901760u},
     };
-    for (const decimal_case &c : cases)
+    for (const decimal_case &c : cases) {
         EXPECT_EQ(c.value, decimal_value(c.text)) << '"' << c.text << '"';
+        EXPECT_EQ(c.value32, decimal_value_32(c.text)) << '"' << c.text << '"';
+    }
+}
+
+TEST(DecimalTest, PlainNumbersAreTheirOwnDigits)
+{
+    EXPECT_TRUE(is_plain_number("0", 0));
+    EXPECT_TRUE(is_plain_number("65536", 65536));
+    EXPECT_TRUE(is_plain_number("4294967295", 4294967295u));
+    EXPECT_FALSE(is_plain_number("4294967296", 0));
+    EXPECT_FALSE(is_plain_number("00012", 12));
+    EXPECT_FALSE(is_plain_number("65537", 1));
 }
 
 TEST(DospathTest, SlashesBecomeBackslashesInOneSharedBuffer)

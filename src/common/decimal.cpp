@@ -1,33 +1,39 @@
-// Decimal values reduced to 16 bits: the arithmetic wraps instead of saturating, so that
-// "12345678901" gives 7221 and "-1" gives 65535.
+// Decimal values in a 32-bit accumulator: the arithmetic wraps instead of saturating, so that
+// "12345678901" gives 3755744309 and "-1" gives 4294967295. The 16-bit values that settings and
+// the default article numbers use are its low 16 bits ("12345678901" gives 7221, "-1" 65535).
 #include "common/decimal.h"
 
 #include <string.h>
 
-unsigned decimal_step(unsigned value, int digit)
+uint32_t decimal_step(uint32_t value, int digit)
 {
-    return (value * 10 + static_cast<unsigned>(digit - '0')) & 0xFFFFu;
+    return static_cast<uint32_t>(value * 10u + static_cast<uint32_t>(digit - '0'));
 }
 
-unsigned short signed_value(unsigned magnitude, int negative)
+uint32_t signed_value(uint32_t magnitude, int negative)
 {
-    return static_cast<unsigned short>((negative ? 0x10000u - magnitude : magnitude) & 0xFFFFu);
+    return negative ? static_cast<uint32_t>(0u - magnitude) : magnitude;
 }
 
-unsigned short decimal_value(const char *text)
+uint32_t decimal_value_32(const char *text)
 {
     while (*text == ' ' || *text == '\t')
         ++text;
     int negative = 0;
     if (*text == '+' || *text == '-')
         negative = *text++ == '-';
-    unsigned value = 0;
+    uint32_t value = 0;
     for (; *text >= '0' && *text <= '9'; ++text)
         value = decimal_step(value, *text);
     return signed_value(value, negative);
 }
 
-int is_plain_number(const char *name, unsigned n)
+unsigned short decimal_value(const char *text)
+{
+    return static_cast<unsigned short>(decimal_value_32(text) & 0xFFFFu);
+}
+
+int is_plain_number(const char *name, uint32_t n)
 {
     char plain[12];
     char *digits = plain + sizeof plain - 1;

@@ -1,6 +1,7 @@
 // The settings and the archive table. A line is checked whole before any of it is applied, so a
 // refused line leaves both as they were.
 #include "config/settings.h"
+#include "common/chars.h"
 #include "common/decimal.h"
 #include "common/dospath.h"
 #include "config/mkstring.h"
@@ -12,6 +13,7 @@
 namespace {
 const run_settings DEFAULTS = {
     "c:/news/news/answers/", "pkzip -mex", "c:/waffle/artsift/lastfind", "c:\\", "c:/faqbatch.bat", 0, 0,
+    SCRIPT_BAT, 16, "c:\\",
 };
 }
 
@@ -68,6 +70,28 @@ int refuse(const char *format, unsigned limit)
     return -1;
 }
 
+// The value of a switch that takes one of two words, `first` or `second`; returns 0 when the
+// line does not set it, 1 or 2 for the word it gives (in any case), -1 for anything else.
+int choice(const char *key, const char *first, const char *second)
+{
+    if (switch_index(key) < 0)
+        return 0;
+    const char *value = switch_value(key, "");
+    if (fold_equal(value, first))
+        return 1;
+    if (fold_equal(value, second))
+        return 2;
+    snprintf(error_text, sizeof error_text, "value of /%s is neither %s nor %s", key, first, second);
+    return -1;
+}
+
+// Returns a lasting copy of the configured `value` of a path whose DOS form is `dos`, sharing the
+// DOS form's copy when the two are the same.
+const char *host_copy(const char *value, const char *dos)
+{
+    return strcmp(value, dos) == 0 ? dos : mkstring(value);
+}
+
 }  // namespace
 
 int apply_line()
@@ -84,12 +108,23 @@ int apply_line()
             return refuse("value of /%s holds a control character", key);
     if (switch_value("archive", nullptr) != nullptr && archive_table.count == MAXARCHIVES)
         return refuse("more than %u archive rows", MAXARCHIVES);
+    int script = choice("script", "bat", "sh");
+    int numbers = choice("numbers", "16", "32");
+    if (script < 0 || numbers < 0)
+        return -1;
 
     for (const string_key &k : STRING_KEYS) {
         const char *value = switch_value(k.key, nullptr);
         if (value != nullptr)
             snprintf(k.storage, k.size, "%s", k.storage == settings.temp ? dospath(value) : value);
     }
+    const char *temp = switch_value("temp", nullptr);
+    if (temp != nullptr)
+        snprintf(settings.temp_host, sizeof settings.temp_host, "%s", temp);
+    if (script > 0)
+        settings.script = static_cast<unsigned char>(script == 2 ? SCRIPT_SH : SCRIPT_BAT);
+    if (numbers > 0)
+        settings.numbers = static_cast<unsigned char>(numbers == 2 ? 32 : 16);
     if (switch_index("nolast") >= 0)
         settings.nolast = decimal_value(switch_value("nolast", "1"));
     if (switch_index("norun") >= 0)
@@ -97,15 +132,21 @@ int apply_line()
 
     archive_entry *row = &archive_table.rows[archive_table.count];
     const char *file = switch_value("file", nullptr);
-    if (file != nullptr)
+    if (file != nullptr) {
         row->file = mkstring(dospath(file));
+        row->file_host = host_copy(file, row->file);
+    }
     const char *archive = switch_value("archive", nullptr);
     if (archive != nullptr) {
         // A row without a file of its own takes the file of the row before it.
-        if (row->file == nullptr && archive_table.count > 0)
+        if (row->file == nullptr && archive_table.count > 0) {
             row->file = row[-1].file;
+            row->file_host = row[-1].file_host;
+        }
         row->archive = mkstring(archive);
-        row->name = mkstring(dospath(switch_value("name", "")));
+        const char *name = switch_value("name", "");
+        row->name = mkstring(dospath(name));
+        row->name_host = host_copy(name, row->name);
         ++archive_table.count;
     }
     return 0;

@@ -5,7 +5,12 @@
 
 #include "common/sizes.h"
 
+#include <stdint.h>
+
 enum { MAXARCHIVES = 100 };
+
+// What the batch file is: a DOS batch file, or a POSIX shell script.
+enum { SCRIPT_BAT = 0, SCRIPT_SH = 1 };
 
 struct run_settings {
     char dir[PATHSIZE];     // spool directory as a path prefix, as configured
@@ -15,13 +20,18 @@ struct run_settings {
     char batch[PATHSIZE];   // path of the batch file
     unsigned short nolast;  // non-zero: ignore the stored last search number
     unsigned short norun;   // or-ed into the exit status
+    unsigned char script;   // SCRIPT_BAT or SCRIPT_SH
+    unsigned char numbers;  // bits of an article number: 16 or 32
+    char temp_host[PATHSIZE];  // prefix of the copies as configured, for a shell script
 };
 
 struct archive_entry {
     const char *file;       // archive file, in DOS path form; null when never given
     const char *archive;    // Archive-name value to match
     const char *name;       // name of the copy inside temp, in DOS path form
-    unsigned short found;   // highest matching article number; 0 for none
+    uint32_t found;         // highest matching article number; 0 for none
+    const char *file_host;  // the archive file as configured; null when never given
+    const char *name_host;  // the name of the copy as configured
 };
 
 struct archive_list {
@@ -40,6 +50,13 @@ int apply_line();
 
 // Returns the reason the last refused line was refused.
 const char *apply_error();
+
+// Returns `n` reduced to the article numbers of the run: modulo 65536, or as it is with
+// /numbers=32.
+inline uint32_t article_number(uint32_t n)
+{
+    return settings.numbers == 32 ? n : (n & 0xFFFFu);
+}
 
 // Puts back the defaults and empties the table.
 void settings_reset();

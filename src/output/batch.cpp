@@ -1,10 +1,12 @@
 // The batch file and the exit status. The batch file is what the calling script runs, so a batch
-// file that could not be written whole is removed and the run reports failure.
+// file that could not be written whole is removed and the run reports failure. It is a DOS batch
+// file, or with /script=sh a shell script with the same steps.
 #include "output/batch.h"
 #include "common/dospath.h"
 #include "common/sizes.h"
 #include "common/stop.h"
 #include "config/settings.h"
+#include "output/shell_script.h"
 #include "platform/text_file.h"
 
 #include <stdio.h>
@@ -26,28 +28,47 @@ const char *or_null(const char *text)
     stop_run(1, "cannot write batch file \"%s\"\n", settings.batch);
 }
 
+// Writes `len` bytes of `lines` made by a formatter (-1 when they did not fit); returns 0, or -1
+// when they did not fit or the write failed.
+int put_lines(text_file *f, const char *lines, int len)
+{
+    return len < 0 || text_write(f, lines, static_cast<size_t>(len)) < 0 ? -1 : 0;
+}
+
 }  // namespace
 
 unsigned write_batch()
 {
-    text_file *f = text_open(settings.batch, "wt");
+    int sh = settings.script == SCRIPT_SH;
+    text_file *f = text_open(settings.batch, sh ? "wb" : "wt");
     if (f == nullptr)
         stop_run(1, "cannot open batch file \"%s\" for write\n", settings.batch);
     char dir[LINESIZE];
     snprintf(dir, sizeof dir, "%s", dospath(settings.dir));
     unsigned batch_count = 0;
     int failed = 0;
+    char lines[4 * LINESIZE];
+    if (sh && put_lines(f, lines, shell_script_head(lines, sizeof lines)) < 0)
+        failed = 1;
     for (unsigned i = 0; i < archive_table.count; ++i) {
         const archive_entry &row = archive_table.rows[i];
         if (row.found == 0)
             continue;
-        char lines[4 * LINESIZE];
-        int len = snprintf(lines, sizeof lines, "copy %s%u %s%s\n%s %s %s%s\n", dir, row.found, settings.temp,
-                           row.name, settings.packer, or_null(row.file), settings.temp, row.name);
-        if (len < 0 || static_cast<size_t>(len) >= sizeof lines || text_write(f, lines, static_cast<size_t>(len)) < 0)
+        int len;
+        if (sh) {
+            len = shell_script_row(row, lines, sizeof lines);
+        } else {
+            len = snprintf(lines, sizeof lines, "copy %s%u %s%s\n%s %s %s%s\n", dir, static_cast<unsigned>(row.found),
+                           settings.temp, row.name, settings.packer, or_null(row.file), settings.temp, row.name);
+            if (len >= static_cast<int>(sizeof lines))
+                len = -1;
+        }
+        if (put_lines(f, lines, len) < 0)
             failed = 1;
         ++batch_count;
     }
+    if (sh && put_lines(f, lines, shell_script_tail(lines, sizeof lines)) < 0)
+        failed = 1;
     if (failed) {
         text_discard(f);
         batch_not_written();

@@ -3,9 +3,10 @@
 #ifndef ARTSIFT_OUTPUT_BATCH_H
 #define ARTSIFT_OUTPUT_BATCH_H
 
-// Writes two batch lines for every row that found an article into a new batch file, which does
-// not yet take the place of the old one; returns the number of rows written. Stops the run with
-// status 1 when the batch file cannot be opened or written.
+// Writes two batch lines for every row that found an article (DOS lines, or shell lines with
+// /script=sh) into a new batch file, which does not yet take the place of the old one; returns
+// the number of rows written. Stops the run with status 1 when the batch file cannot be opened
+// or written.
 unsigned write_batch();
 
 // Puts the new batch file in place of the old one, or, when it holds no row, drops it and deletes

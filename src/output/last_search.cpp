@@ -1,6 +1,8 @@
 // The last-search-number file: one unsigned decimal number and a line end. It is read as "%u"
-// reads, kept to its low 16 bits, and written as "%u\n". A lock file beside it, named as it is
-// with ".lock" added, keeps a second run from reading the number before the first saves it.
+// reads into 32 bits, kept to its low 16 bits unless numbers are 32-bit, and written as "%u\n".
+// So a file written with 32-bit numbers is read with 16-bit ones modulo 65536, and one written
+// with 16-bit numbers is read with 32-bit ones as it stands. A lock file beside it, named as it
+// is with ".lock" added, keeps a second run from reading the number before the first saves it.
 #include "output/last_search.h"
 #include "common/chars.h"
 #include "common/decimal.h"
@@ -15,8 +17,8 @@
 namespace {
 
 // Returns the value of an unsigned decimal number at the start of `f` as "%u" reads it: after
-// whitespace and an optional sign, kept to its low 16 bits; `fallback` when no digit comes.
-unsigned short read_unsigned(text_file *f, unsigned short fallback)
+// whitespace and an optional sign, reduced to an article number; `fallback` when no digit comes.
+uint32_t read_unsigned(text_file *f, uint32_t fallback)
 {
     int c;
     do
@@ -29,10 +31,10 @@ unsigned short read_unsigned(text_file *f, unsigned short fallback)
     }
     if (c < '0' || c > '9')
         return fallback;
-    unsigned value = 0;
+    uint32_t value = 0;
     for (; c >= '0' && c <= '9'; c = text_getc(f))
         value = decimal_step(value, c);
-    return signed_value(value, negative);
+    return article_number(signed_value(value, negative));
 }
 
 }  // namespace
@@ -59,7 +61,7 @@ void save_last_search()
     int failed = f == nullptr;
     if (f != nullptr) {
         char number[16];
-        int len = snprintf(number, sizeof number, "%u\n", highest_seen);
+        int len = snprintf(number, sizeof number, "%u\n", static_cast<unsigned>(highest_seen));
         failed = text_write(f, number, static_cast<size_t>(len)) < 0;
         failed = text_close(f) < 0 || failed;
     }

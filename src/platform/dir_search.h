@@ -32,8 +32,14 @@ struct find_data {
     char name[13];             // NAME.EXT as stored on the host, no dot when there is no extension
 };
 
+// What find_first returns when it finds nothing.
+enum {
+    FIND_NONE = -1,           // the directory was searched and nothing matches
+    FIND_CANNOT_SEARCH = -2   // the directory cannot be listed: missing, not one, or not readable
+};
+
 // Starts a search for `pattern` with attribute mask `mask`; returns 0 with the first match in
-// `fd`, or -1 when nothing matches (a missing directory included), with no search left open.
+// `fd`, or FIND_NONE or FIND_CANNOT_SEARCH, with no search left open.
 int find_first(const char *pattern, unsigned mask, find_data *fd);
 
 // Continues the search in `fd`; returns 0 with the next match, or -1 when there is none, in which

@@ -67,7 +67,7 @@ int find_first(const char *pattern, unsigned mask, find_data *fd)
     char dir[HOST_PATHSIZE];
     long dir_len = start_search(pattern, mask, fd, dir, sizeof dir);
     if (dir_len < 0)
-        return -1;
+        return FIND_NONE;
 
     char host[HOST_PATHSIZE];
     DIR *d = nullptr;
@@ -77,7 +77,7 @@ int find_first(const char *pattern, unsigned mask, find_data *fd)
         host_path_folded(dir, host, sizeof host) != nullptr)
         d = opendir(host);
     if (d == nullptr)
-        return -1;
+        return FIND_CANNOT_SEARCH;
     fd->at_root = static_cast<unsigned char>(is_root(host));
     fd->handle = d;
     return next_match(fd);

@@ -132,16 +132,16 @@ TEST_F(DirSearchTest, PatternsWithoutWildcardsTestOneName)
     EXPECT_EQ((std::map<std::string, int>{{"..", 0x10}}), attributes(dir.at("d/sub/.."), 0x10));
 }
 
-TEST_F(DirSearchTest, EmptyLastComponentAndMissingDirectoryFindNothing)
+TEST_F(DirSearchTest, EmptyLastComponentFindsNothingAndAMissingDirectoryCannotBeSearched)
 {
     dir.write("d/1", "");
     find_data fd;
-    EXPECT_EQ(-1, find_first((dir.at("d") + "/").c_str(), 0x3F, &fd));
+    EXPECT_EQ(FIND_NONE, find_first((dir.at("d") + "/").c_str(), 0x3F, &fd));
     EXPECT_EQ(nullptr, fd.handle);
-    EXPECT_EQ(-1, find_first(dir.at("missing/*.*").c_str(), 0x3F, &fd));
+    EXPECT_EQ(FIND_CANNOT_SEARCH, find_first(dir.at("missing/*.*").c_str(), 0x3F, &fd));
     EXPECT_EQ(nullptr, fd.handle);
-    EXPECT_EQ(-1, find_first(dir.at("d/1/*.*").c_str(), 0x3F, &fd)) << "a file is no directory";
-    EXPECT_EQ(-1, find_first(dir.at("d/2").c_str(), 0x3F, &fd));
+    EXPECT_EQ(FIND_CANNOT_SEARCH, find_first(dir.at("d/1/*.*").c_str(), 0x3F, &fd)) << "a file is no directory";
+    EXPECT_EQ(FIND_NONE, find_first(dir.at("d/2").c_str(), 0x3F, &fd));
     EXPECT_EQ(nullptr, fd.handle);
 }
 

@@ -70,18 +70,19 @@ int find_first(const char *pattern, unsigned mask, find_data *fd)
     char dir[HOST_PATHSIZE];
     long dir_len = start_search(pattern, mask, fd, dir, sizeof dir - 1);
     if (dir_len < 0)
-        return -1;
+        return FIND_NONE;
     // The directory part with "*": every entry, to be matched here.
     dir[dir_len] = '*';
     dir[dir_len + 1] = '\0';
 
     char search_path[HOST_PATHSIZE];
     if (host_path(dir, search_path, sizeof search_path) == nullptr)
-        return -1;
+        return FIND_CANNOT_SEARCH;
     WIN32_FIND_DATAA w;
     HANDLE h = FindFirstFileA(search_path, &w);
+    // "*" finds nothing only in an empty root; a missing directory says so with another error.
     if (h == INVALID_HANDLE_VALUE)
-        return -1;
+        return GetLastError() == ERROR_FILE_NOT_FOUND ? FIND_NONE : FIND_CANNOT_SEARCH;
     // The host gives "." and ".." for subdirectories only, as DOS does; a drive given as c: alone
     // is that drive's current directory.
     fd->at_root = 0;

@@ -5,6 +5,7 @@
 // old file or the new one, whole, and a link in the way is replaced instead of written through.
 #include "platform/host_file.h"
 #include "platform/host_path.h"
+#include "platform/replacement.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -20,17 +21,6 @@ namespace {
 // again.
 int last_dir = -1;
 char last_dir_path[HOST_PATHSIZE];
-
-// Files being written: the new file's descriptor, its name and the name it is to replace.
-struct replacement {
-    int fd;  // -1 when the slot is free
-    char temp[HOST_PATHSIZE];
-    char target[HOST_PATHSIZE];
-};
-const int REPLACEMENTS = 4;
-replacement replacements[REPLACEMENTS] = {{-1, {}, {}}, {-1, {}, {}}, {-1, {}, {}}, {-1, {}, {}}};
-
-const char TEMP_SUFFIX[] = ".new";
 
 int gone(int error)
 {
@@ -79,12 +69,7 @@ int open_to_read(const char *path, int listed)
 // Opens the file that is to replace the host file `path`, or the device or FIFO it names.
 int open_to_replace(const char *path)
 {
-    replacement *r = nullptr;
-    for (replacement &slot : replacements)
-        if (slot.fd < 0) {
-            r = &slot;
-            break;
-        }
+    replacement *r = replacement_slot();
     if (r == nullptr || host_path_to_write(path, r->target) == nullptr)
         return -1;
     struct stat st;
@@ -97,8 +82,7 @@ int open_to_replace(const char *path)
     // A file that may not be written is not replaced either, as it could not be rewritten.
     if (exists && S_ISREG(st.st_mode) && access(r->target, W_OK) < 0)
         return -1;
-    int len = snprintf(r->temp, sizeof r->temp, "%s%s", r->target, TEMP_SUFFIX);
-    if (len < 0 || static_cast<size_t>(len) >= sizeof r->temp)
+    if (name_replacement(r) < 0)
         return -1;
     // What a killed run left under the new file's name, a link included, goes first.
     unlink(r->temp);
@@ -155,16 +139,14 @@ long host_write(int fd, const char *buf, size_t size)
 int host_close(int fd, int keep)
 {
     int result = close(fd);
-    for (replacement &r : replacements) {
-        if (r.fd != fd)
-            continue;
-        r.fd = -1;
-        if (keep && result == 0 && rename(r.temp, r.target) == 0)
-            return 0;
-        unlink(r.temp);
+    replacement *r = end_replacement(fd);
+    if (r == nullptr)
+        return result;
+    if (!keep || result < 0 || rename(r->temp, r->target) < 0) {
+        unlink(r->temp);
         return keep ? -1 : result;
     }
-    return result;
+    return 0;
 }
 
 int host_remove(const char *path)
@@ -183,7 +165,6 @@ void host_files_reset()
     if (last_dir >= 0)
         close(last_dir);
     last_dir = -1;
-    for (replacement &r : replacements)
-        if (r.fd >= 0)
-            host_close(r.fd, 0);
+    for (int fd = open_replacement(); fd >= 0; fd = open_replacement())
+        host_close(fd, 0);
 }

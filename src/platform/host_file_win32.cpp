@@ -5,37 +5,23 @@
 // the old one, moved over it when it is kept, so that a kill leaves the old file or the new one.
 #include "platform/host_file.h"
 #include "platform/host_path.h"
+#include "platform/replacement.h"
 
 #include <windows.h>
 
 #include <errno.h>
 #include <fcntl.h>
 #include <io.h>
-#include <stdio.h>
 #include <sys/stat.h>
 
 namespace {
-
-// Files being written: the new file's descriptor, its name and the name it is to replace.
-struct replacement {
-    int fd;  // -1 when the slot is free
-    char temp[HOST_PATHSIZE];
-    char target[HOST_PATHSIZE];
-};
-const int REPLACEMENTS = 4;
-replacement replacements[REPLACEMENTS] = {{-1, {}, {}}, {-1, {}, {}}, {-1, {}, {}}, {-1, {}, {}}};
 
 const int WRITE_FLAGS = _O_BINARY | _O_NOINHERIT | _O_WRONLY | _O_CREAT | _O_TRUNC;
 
 int open_to_replace(const char *path)
 {
-    replacement *r = nullptr;
-    for (replacement &slot : replacements)
-        if (slot.fd < 0) {
-            r = &slot;
-            break;
-        }
-    if (r == nullptr || host_path(path, r->target, sizeof r->target) == nullptr)
+    replacement *r = replacement_slot();
+    if (r == nullptr || host_path_to_write(path, r->target) == nullptr)
         return -1;
     DWORD attributes = GetFileAttributesA(r->target);
     if (attributes != INVALID_FILE_ATTRIBUTES) {
@@ -45,8 +31,7 @@ int open_to_replace(const char *path)
         if (attributes & FILE_ATTRIBUTE_DEVICE)
             return _open(r->target, WRITE_FLAGS, _S_IREAD | _S_IWRITE);
     }
-    int len = snprintf(r->temp, sizeof r->temp, "%s.new", r->target);
-    if (len < 0 || static_cast<size_t>(len) >= sizeof r->temp)
+    if (name_replacement(r) < 0)
         return -1;
     DeleteFileA(r->temp);
     int fd = _open(r->temp, WRITE_FLAGS | _O_EXCL, _S_IREAD | _S_IWRITE);
@@ -81,16 +66,14 @@ long host_write(int fd, const char *buf, size_t size)
 int host_close(int fd, int keep)
 {
     int result = _close(fd);
-    for (replacement &r : replacements) {
-        if (r.fd != fd)
-            continue;
-        r.fd = -1;
-        if (keep && result == 0 && MoveFileExA(r.temp, r.target, MOVEFILE_REPLACE_EXISTING))
-            return 0;
-        DeleteFileA(r.temp);
+    replacement *r = end_replacement(fd);
+    if (r == nullptr)
+        return result;
+    if (!keep || result < 0 || !MoveFileExA(r->temp, r->target, MOVEFILE_REPLACE_EXISTING)) {
+        DeleteFileA(r->temp);
         return keep ? -1 : result;
     }
-    return result;
+    return 0;
 }
 
 int host_remove(const char *path)
@@ -107,7 +90,6 @@ int host_remove(const char *path)
 
 void host_files_reset()
 {
-    for (replacement &r : replacements)
-        if (r.fd >= 0)
-            host_close(r.fd, 0);
+    for (int fd = open_replacement(); fd >= 0; fd = open_replacement())
+        host_close(fd, 0);
 }

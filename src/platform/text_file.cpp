@@ -10,6 +10,7 @@ struct text_file {
     int in_use;        // 0 when the slot is free
     int fd;
     int writing;
+    int lf_only;       // written as given: a line feed gets no carriage return
     int failed;        // a write or a read failed: close reports a failed write
     int at_end;        // end of file, a read error or a Ctrl-Z was met
     size_t pos, len;   // the unread part of the buffer when reading, the filled part when writing
@@ -90,9 +91,9 @@ int put_byte(text_file *f, char c)
     return 0;
 }
 
-// Opens `path` in the host mode `mode` into a free slot; returns the file or null, with the
-// reason in open_failure.
-text_file *open_file(const char *path, int mode)
+// Opens `path` in the host mode `mode` into a free slot, to write line feeds without carriage
+// returns when `lf_only` is set; returns the file or null, with the reason in open_failure.
+text_file *open_file(const char *path, int mode, int lf_only)
 {
     text_file *f = nullptr;
     for (text_file &slot : files)
@@ -112,6 +113,7 @@ text_file *open_file(const char *path, int mode)
     f->in_use = 1;
     f->fd = fd;
     f->writing = mode == HOST_REPLACE;
+    f->lf_only = lf_only;
     f->failed = 0;
     f->at_end = 0;
     f->pos = 0;
@@ -131,12 +133,13 @@ text_file *open_file(const char *path, int mode)
 
 text_file *text_open(const char *path, const char *mode)
 {
-    return open_file(path, mode[0] == 'w' ? HOST_REPLACE : HOST_READ);
+    int writing = mode[0] == 'w';
+    return open_file(path, writing ? HOST_REPLACE : HOST_READ, writing && mode[1] == 'b');
 }
 
 text_file *text_open_listed(const char *path)
 {
-    return open_file(path, HOST_READ_LISTED);
+    return open_file(path, HOST_READ_LISTED, 0);
 }
 
 int text_open_failure()
@@ -209,7 +212,7 @@ char *text_gets(char *buf, int size, text_file *f)
 int text_write(text_file *f, const char *text, size_t len)
 {
     for (size_t i = 0; i < len && !f->failed; ++i) {
-        if (text[i] == '\n')
+        if (text[i] == '\n' && !f->lf_only)
             put_byte(f, '\r');
         put_byte(f, text[i]);
     }

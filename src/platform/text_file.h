@@ -1,5 +1,6 @@
 // DOS text files: on reading, a carriage return before a line feed is dropped and the first
-// Ctrl-Z ends the file; on writing, every line feed goes out as carriage return and line feed.
+// Ctrl-Z ends the file; on writing, every line feed goes out as carriage return and line feed
+// (except in a file opened with "wb", such as a shell script).
 // Files come from a small fixed table, so opening one takes nothing from the heap.
 #ifndef ARTSIFT_PLATFORM_TEXT_FILE_H
 #define ARTSIFT_PLATFORM_TEXT_FILE_H
@@ -10,11 +11,11 @@ struct text_file;
 
 enum { TEXT_FILES = 4 };  // files that can be open at the same time
 
-// Opens `path` ("r"/"rt" to read, "w"/"wt" to write); returns the file or null when it cannot be
-// opened (a directory cannot be opened, as on MS-DOS). A file opened to write is, where the host
-// can, a new file that takes the place of the old one whole when it is closed: until then, and
-// when it is discarded instead, the old one stays as it was, and a link in its place is replaced,
-// not written through.
+// Opens `path` ("r"/"rt" to read, "w"/"wt" to write, "wb" to write line feeds as they are);
+// returns the file or null when it cannot be opened (a directory cannot be opened, as on
+// MS-DOS). A file opened to write is, where the host can, a new file that takes the place of the
+// old one whole when it is closed: until then, and when it is discarded instead, the old one
+// stays as it was, and a link in its place is replaced, not written through.
 text_file *text_open(const char *path, const char *mode);
 
 // Opens to read the file `path` whose name a directory listing has just given: the name is

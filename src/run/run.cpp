@@ -1,7 +1,8 @@
-// One run, as a fixed sequence of stages: the banner, the argument check, the configuration,
-// the lock and the last search number, the scan, the batch file, the saved number and the exit
-// status. The work is committed in the order that loses nothing: the match report is delivered
-// before the batch file is put in place, and the batch file before the number is saved.
+// One run, as a fixed sequence of stages: the banner, the argument check (or the help or the
+// version asked for), the configuration, the lock and the last search number, the scan, the
+// batch file, the saved number and the exit status. The work is committed in the order that
+// loses nothing: the match report is delivered before the batch file is put in place, and the
+// batch file before the number is saved.
 #include "run/run.h"
 #include "common/stop.h"
 #include "config/config_file.h"
@@ -14,29 +15,65 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <string.h>
+
 namespace {
+
 const char BANNER_REST[] = " - picks wanted FAQ postings out of a news spool";
+const char VERSION[] = "1.0";
+
+const char HELP[] =
+    "Picks wanted FAQ postings out of a news spool and writes a batch file that archives them.\n"
+    "The configuration file holds lines of switches; the parameters are one more line, read last:\n"
+    "  /dir=PATH/      spool directory, ending with its separator\n"
+    "  /last=PATH      file with the highest article number seen\n"
+    "  /batch=PATH     batch file written          /script=bat|sh  DOS batch file or shell script\n"
+    "  /temp=PREFIX    prefix of the copies        /packer=COMMAND archiver at the head of a line\n"
+    "  /file=PATH      archive of the rows         /archive=NAME   wanted Archive-name (a row)\n"
+    "  /name=NAME      name of the row's copy      /numbers=16|32  bits of an article number\n"
+    "  /nolast         look at every article       /norun=N        or-ed into the exit status\n"
+    "Exit status 0: run the batch file; 1: nothing to do, or an error. See artsift(1).\n";
+
+// Returns 1 when `word` asks for the usage and help text, else 0.
+int asks_for_help(const char *word)
+{
+    return strcmp(word, "--help") == 0 || strcmp(word, "-h") == 0 || strcmp(word, "/?") == 0;
 }
+
+}  // namespace
 
 void run_program(int argc, char **argv)
 {
     process_setup();
-    fprintf(stderr, "%s 1.0 Apr  5 1993%s\n", PROGRAM_NAME, BANNER_REST);
+    fprintf(stderr, "%s %s Apr  5 1993%s\n", PROGRAM_NAME, VERSION, BANNER_REST);
     if (argc < 2) {
         fprintf(stderr, "usage: %s config_file [config_params...]\n", PROGRAM_NAME);
         exit(2);
+    }
+    if (asks_for_help(argv[1])) {
+        printf("usage: %s config_file [config_params...]\n%s", PROGRAM_NAME, HELP);
+        exit(0);
+    }
+    if (strcmp(argv[1], "--version") == 0) {
+        printf("%s %s\n", PROGRAM_NAME, VERSION);
+        exit(0);
     }
     read_configuration(argv[1], argc - 2, argv + 2);
     lock_last_search();
     if (settings.nolast == 0)
         load_last_search();
-    scan_spool();
+    // A spool that cannot be listed is a mistake to be told, and the saved number stays as it
+    // was, as /nolast would otherwise set it to 0; the run ends as one that found nothing.
+    int searched = scan_spool();
+    if (searched < 0)
+        fprintf(stderr, "%s: cannot search spool directory \"%s\"\n", PROGRAM_NAME, settings.dir);
     unsigned batch_count = write_batch();
     if (flush_report() < 0) {
         drop_batch();
         stop_run(1, "cannot write the match report\n");
     }
     put_batch_in_place();
-    save_last_search();
+    if (searched == 0)
+        save_last_search();
     exit(exit_status(batch_count));
 }

@@ -110,9 +110,10 @@ int dirscan(const char *pattern, unsigned flags, scan_callback callback)
         flags &= ~static_cast<unsigned>(SCAN_NO_DOTS);
     int hide_dots = (flags & SCAN_NO_DOTS) && !(flags & ATTR_HIDDEN);
 
-    if (find_first(search, flags & SCAN_ATTRIBUTES, &record.find) < 0) {
+    int first = find_first(search, flags & SCAN_ATTRIBUTES, &record.find);
+    if (first < 0) {
         if (wildcards != 0 || !(flags & SCAN_MISSING))
-            return 0;
+            return first == FIND_CANNOT_SEARCH ? SCAN_CANNOT_SEARCH : 0;
         record.attribute = 0;
         record.mtime = 0;
         record.mtm.tm_sec = record.mtm.tm_min = record.mtm.tm_hour = 0;

@@ -16,6 +16,8 @@ enum {
     SCAN_MISSING = 0x200     // report a plain name that matches nothing once, as if it existed
 };
 
+enum { SCAN_CANNOT_SEARCH = -2 };  // what dirscan returns for a directory it cannot list
+
 struct scan_record {
     unsigned char attribute;
     time_t mtime;            // local-time conversion of mtm, or its error value
@@ -31,8 +33,8 @@ typedef int (*scan_callback)(scan_record *record);
 
 // Calls `callback` for every entry matching `pattern` under the attribute mask and options in
 // `flags`; returns the number of calls, -1 when a callback returned non-zero, 0 when nothing
-// matched (or the pattern does not fit a path), or for a reported missing name 1 (-1 when its
-// callback returned non-zero).
+// matched (or the pattern does not fit a path), SCAN_CANNOT_SEARCH when the pattern's directory
+// cannot be listed, or for a reported missing name 1 (-1 when its callback returned non-zero).
 int dirscan(const char *pattern, unsigned flags, scan_callback callback);
 
 // Forgets the separator choice, so that the next call reads SWITCHAR again, for tests.

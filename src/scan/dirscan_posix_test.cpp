@@ -171,7 +171,7 @@ TEST_F(DirscanTest, AMissingNameIsReportedOnceWhenAsked)
     EXPECT_EQ(0, dirscan("sub/none", 0, collect));
     EXPECT_EQ(0, dirscan("sub/none*", SCAN_MISSING, collect));
     EXPECT_EQ(0, dirscan("sub/n?ne", SCAN_MISSING, collect));
-    EXPECT_EQ(0, dirscan("nodir/", SCAN_MISSING, collect)) << "an empty last component is \"*.*\"";
+    EXPECT_EQ(SCAN_CANNOT_SEARCH, dirscan("nodir/", SCAN_MISSING, collect)) << "an empty last component is \"*.*\"";
     EXPECT_TRUE(got.empty());
 
     // A directory without 0x10 is not found either, so it is reported as missing.
@@ -267,7 +267,8 @@ TEST_F(DirscanTest, ACallbackThatStopsEndsTheScan)
     got.clear();
     stop_after = 11;
     EXPECT_EQ(10, dirscan("sub/", 0, collect));
-    EXPECT_EQ(0, dirscan("nodir/", 0, collect));
+    EXPECT_EQ(SCAN_CANNOT_SEARCH, dirscan("nodir/", 0, collect));
+    EXPECT_EQ(SCAN_CANNOT_SEARCH, dirscan("sub/1/", 0, collect)) << "a file is no directory";
     EXPECT_EQ(0, dirscan("sub/*.txt", 0, collect));
 }
 
@@ -317,6 +318,7 @@ TEST_F(DirscanTest, TenThousandScansLeaveNoDescriptorOpen)
             break;
         case 2:  // no directory
             result = dirscan("nodir/*.*", ATTR_DIRECTORY, collect);
+            expected = SCAN_CANNOT_SEARCH;
             break;
         case 3:  // nothing matches, reported as missing
             stop_after = 0;

@@ -19,8 +19,8 @@
 #include <stdio.h>
 #include <string.h>
 
-unsigned short last_search = 0;
-unsigned short highest_seen = 0;
+uint32_t last_search = 0;
+uint32_t highest_seen = 0;
 
 namespace {
 
@@ -31,7 +31,7 @@ const int HEADER_NAME_LENGTH = sizeof HEADER_NAME - 1;
 int unreadable = 0;
 
 // The lowest number of an article that could not be read; 0 for none.
-unsigned lowest_unreadable = 0;
+uint32_t lowest_unreadable = 0;
 
 // Which of the numbers in (highest_seen - SEEN_WINDOW, highest_seen] the listing gave, one bit
 // each at the number modulo SEEN_WINDOW.
@@ -41,22 +41,22 @@ unsigned char seen[SEEN_WINDOW / 8];
 // found by name.
 char report_dir[PATHSIZE];
 
-int is_seen(unsigned n) { return (seen[n % SEEN_WINDOW / 8] >> (n % 8)) & 1; }
-void mark_seen(unsigned n) { seen[n % SEEN_WINDOW / 8] |= static_cast<unsigned char>(1u << (n % 8)); }
-void clear_seen(unsigned n) { seen[n % SEEN_WINDOW / 8] &= static_cast<unsigned char>(~(1u << (n % 8))); }
+int is_seen(uint32_t n) { return (seen[n % SEEN_WINDOW / 8] >> (n % 8)) & 1; }
+void mark_seen(uint32_t n) { seen[n % SEEN_WINDOW / 8] |= static_cast<unsigned char>(1u << (n % 8)); }
+void clear_seen(uint32_t n) { seen[n % SEEN_WINDOW / 8] &= static_cast<unsigned char>(~(1u << (n % 8))); }
 
 // Raises highest_seen to `n`; the numbers coming into the window have not been seen.
-void raise_highest(unsigned n)
+void raise_highest(uint32_t n)
 {
-    for (unsigned m = n; m > highest_seen && n - m < SEEN_WINDOW; --m)
+    for (uint32_t m = n; m > highest_seen && n - m < SEEN_WINDOW; --m)
         clear_seen(m);
-    highest_seen = static_cast<unsigned short>(n);
+    highest_seen = n;
 }
 
 // The lowest number whose looking-at the window still holds, above the last search number.
-unsigned window_start()
+uint32_t window_start()
 {
-    unsigned start = highest_seen >= SEEN_WINDOW ? highest_seen - SEEN_WINDOW + 1u : 1u;
+    uint32_t start = highest_seen >= SEEN_WINDOW ? highest_seen - SEEN_WINDOW + 1u : 1u;
     return start > last_search ? start : last_search + 1u;
 }
 
@@ -85,7 +85,7 @@ char *read_archive_name(const char *path, int listed)
 
 // Looks at article `n`, named `name` in the spool, and records it against every matching row;
 // `report_path` names it in the report.
-void take_article(unsigned n, const char *name, const char *report_path)
+void take_article(uint32_t n, const char *name, const char *report_path)
 {
     char path[PATHSIZE];
     snprintf(path, sizeof path, "%s%s", settings.dir, name);
@@ -104,14 +104,14 @@ void take_article(unsigned n, const char *name, const char *report_path)
             continue;
         printf("%s (%s)\n", dospath(report_path), archive);
         if (n > row.found)
-            row.found = static_cast<unsigned short>(n);
+            row.found = n;
     }
 }
 
 // The callback of the second listing: takes the articles of the window the first one missed.
 int take_late(scan_record *record)
 {
-    unsigned n = decimal_value(record->name);
+    uint32_t n = article_number(decimal_value_32(record->name));
     if (n < window_start() || n > highest_seen || is_seen(n) || !is_plain_number(record->name, n))
         return 0;
     mark_seen(n);
@@ -123,7 +123,7 @@ int take_late(scan_record *record)
 void take_late_arrivals()
 {
     unsigned missed = 0;
-    for (unsigned n = window_start(); n <= highest_seen; ++n)
+    for (uint32_t n = window_start(); n <= highest_seen && n != 0; ++n)
         missed += !is_seen(n);
     if (missed == 0)
         return;
@@ -132,11 +132,11 @@ void take_late_arrivals()
         return;
     }
     // Most missed numbers are articles that were cancelled or have expired: one failed open each.
-    for (unsigned n = window_start(); n <= highest_seen; ++n) {
+    for (uint32_t n = window_start(); n <= highest_seen && n != 0; ++n) {
         if (is_seen(n))
             continue;
         char name[NAMESIZE], report_path[PATHSIZE + NAMESIZE];
-        snprintf(name, sizeof name, "%u", n);
+        snprintf(name, sizeof name, "%u", static_cast<unsigned>(n));
         snprintf(report_path, sizeof report_path, "%s%s", report_dir, name);
         take_article(n, name, report_path);
     }
@@ -144,24 +144,26 @@ void take_late_arrivals()
 
 }  // namespace
 
-void scan_spool()
+int scan_spool()
 {
-    dirscan(settings.dir, ATTR_ARCHIVE, select_article);
+    if (dirscan(settings.dir, ATTR_ARCHIVE, select_article) == SCAN_CANNOT_SEARCH)
+        return -1;
     take_late_arrivals();
     if (lowest_unreadable != 0)
-        highest_seen = static_cast<unsigned short>(lowest_unreadable - 1);
+        highest_seen = lowest_unreadable - 1;
+    return 0;
 }
 
 int select_article(scan_record *record)
 {
-    unsigned short n = decimal_value(record->name);
+    uint32_t n = article_number(decimal_value_32(record->name));
     if (n <= last_search)
         return 0;
     if (n > highest_seen)
         raise_highest(n);
     // The batch file names an article by its number, so an article whose name is not its number
-    // written plainly (00012, 65537, -1) would have another file copied in its place: it counts
-    // towards the highest number seen, but is not taken.
+    // written plainly (00012, -1, or 65537 with 16-bit numbers) would have another file copied in
+    // its place: it counts towards the highest number seen, but is not taken.
     if (!is_plain_number(record->name, n))
         return 0;
     if (report_dir[0] == '\0')

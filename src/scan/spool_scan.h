@@ -5,19 +5,22 @@
 
 #include "scan/dirscan.h"
 
+#include <stdint.h>
+
 enum {
     HEADERLINES = 49,    // lines of an article looked at for its header
     SEEN_WINDOW = 4096,  // article numbers just below the highest seen whose looking-at is noted
     LATE_LOOKUPS = 256   // missed numbers looked up by name at most; more call for a new listing
 };
 
-extern unsigned short last_search;   // articles at or below it are not looked at
-extern unsigned short highest_seen;  // highest article number seen, saved for the next run
+extern uint32_t last_search;   // articles at or below it are not looked at
+extern uint32_t highest_seen;  // highest article number seen, saved for the next run
 
 // Walks the `dir` setting, selecting articles; then looks at the articles that the listing
 // missed because they arrived while it ran, and keeps highest_seen below any article that could
-// not be read, so that the next run tries it again.
-void scan_spool();
+// not be read, so that the next run tries it again. Returns 0, or -1 when the spool directory
+// cannot be searched (missing, not a directory, not readable).
+int scan_spool();
 
 // The scan callback: records the article against every matching row; always returns 0.
 int select_article(scan_record *record);

@@ -4,7 +4,8 @@
 // to its first NUL), scanned under several flag sets with SWITCHAR unset and set to '/'. Every
 // record must carry the normalized pattern's directory part, worked out here independently,
 // followed by a lowered name with the right extension pointer; the result must count the
-// callbacks; a search abandoned by its callback must be closed (LeakSanitizer sees a lost one).
+// callbacks (or say that the directory cannot be searched); a search abandoned by its callback
+// must be closed (LeakSanitizer sees a lost one).
 #include "support.h"
 
 #include "scan/dirscan.h"
@@ -137,6 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 check(result == 0 && calls == 0, "a pattern too long for a path was scanned");
             if (calls == stop_at && stop_at != 0)
                 check(result == -1, "a stopped scan did not return -1");
+            else if (result == SCAN_CANNOT_SEARCH)
+                check(calls == 0, "a directory that cannot be searched gave entries");
             else
                 check(result == calls, "the result is not the number of callbacks");
         }

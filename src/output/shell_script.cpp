@@ -1,0 +1,99 @@
+// The shell-script form of the batch file. Each row copies its article and then runs the packer
+// on the copy, as the DOS batch file does; the packer runs only when the copy succeeded, so that
+// a stale or half-written copy never goes into an archive. As in the DOS batch file, a step that
+// fails does not stop the rows after it, but the script then ends with status 1, so that the
+// caller learns of it.
+#include "output/shell_script.h"
+
+#include <stdio.h>
+#include <string.h>
+
+namespace {
+
+// A bounded text being built; `failed` is set once something did not fit.
+struct script_text {
+    char *out;
+    size_t size;
+    size_t len;
+    int failed;
+};
+
+void put(script_text *t, const char *text, size_t n)
+{
+    if (t->failed || n >= t->size - t->len) {
+        t->failed = 1;
+        return;
+    }
+    memcpy(t->out + t->len, text, n);
+    t->len += n;
+    t->out[t->len] = '\0';
+}
+
+void put(script_text *t, const char *text)
+{
+    put(t, text, strlen(text));
+}
+
+// Puts the concatenation of `first` and `second` as one quoted word.
+void put_word(script_text *t, const char *first, const char *second)
+{
+    put(t, "'");
+    if (first[0] == '-' || (first[0] == '\0' && second[0] == '-'))
+        put(t, "./");
+    const char *parts[] = {first, second};
+    for (const char *part : parts)
+        for (const char *p = part; *p != '\0'; ++p) {
+            if (*p == '\'')
+                put(t, "'\\''");
+            else
+                put(t, p, 1);
+        }
+    put(t, "'");
+}
+
+int finish(const script_text &t)
+{
+    return t.failed ? -1 : static_cast<int>(t.len);
+}
+
+}  // namespace
+
+int shell_script_head(char *out, size_t size)
+{
+    script_text t = {out, size, 0, 0};
+    put(&t, "#!/bin/sh\n"
+            "# Written by artsift. A failed copy or packer run does not stop the rows after it;\n"
+            "# the script then ends with status 1.\n"
+            "status=0\n");
+    return finish(t);
+}
+
+int shell_script_row(const archive_entry &row, char *out, size_t size)
+{
+    char number[16];
+    snprintf(number, sizeof number, "%u", static_cast<unsigned>(row.found));
+    char spool_file[PATHSIZE + sizeof number];
+    snprintf(spool_file, sizeof spool_file, "%s%s", settings.dir, number);
+    script_text t = {out, size, 0, 0};
+    put(&t, "cp -- ");
+    put_word(&t, spool_file, "");
+    put(&t, " ");
+    const char *name = row.name_host != nullptr ? row.name_host : "";
+    put_word(&t, settings.temp_host, name);
+    put(&t, " &&\n");
+    put(&t, settings.packer);
+    put(&t, " ");
+    put_word(&t, row.file_host != nullptr ? row.file_host : "(null)", "");
+    put(&t, " ");
+    put_word(&t, settings.temp_host, name);
+    put(&t, " || status=1\n");
+    return finish(t);
+}
+
+int shell_script_tail(char *out, size_t size)
+{
+    script_text t = {out, size, 0, 0};
+    put(&t, "exit $status\n");
+    return finish(t);
+}
+

@@ -1,0 +1,21 @@
+// The batch file as a POSIX shell script (/script=sh): LF line ends, paths as configured and
+// single-quoted, the packer text as configured, at the head of its line.
+#ifndef ARTSIFT_OUTPUT_SHELL_SCRIPT_H
+#define ARTSIFT_OUTPUT_SHELL_SCRIPT_H
+
+#include "config/settings.h"
+
+#include <stddef.h>
+
+// Writes the script's opening lines into `out` (`size` bytes); returns their length, or -1 when
+// they do not fit.
+int shell_script_head(char *out, size_t size);
+
+// Writes the copy line and the packer line of `row` into `out`; returns their length, or -1 when
+// they do not fit.
+int shell_script_row(const archive_entry &row, char *out, size_t size);
+
+// Writes the script's closing line into `out`; returns its length, or -1 when it does not fit.
+int shell_script_tail(char *out, size_t size);
+
+#endif
