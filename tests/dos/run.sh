@@ -134,11 +134,12 @@ make_probe() {
     for ((i = 0; i < $2; ++i)); do printf "/file='%s'\n" "$long"; done >>"$1/artsift.cfg"
 }
 
-setup_second() { printf '1237\r\n' >"$1/c:/waffle/artsift/lastfind"; }
-setup_temp() { mkdir -p "$1/c:/tmp"; }
+# The setups are given the folder that stands for drive C: in a tree.
+setup_second() { printf '1237\r\n' >"$1/waffle/artsift/lastfind"; }
+setup_temp() { mkdir -p "$1/tmp"; }
 # DOSBox has no read-only attribute and root may write any file, so the file is made immutable:
 # creating it over fails on both hosts as on a read-only DOS file.
-setup_readonly() { chattr +i "$1/c:/waffle/artsift/lastfind"; }
+setup_readonly() { chattr +i "$1/waffle/artsift/lastfind"; }
 
 # --- The scratch folder and the DOSBox batch file --------------------------------------------------
 
@@ -191,18 +192,13 @@ while IFS='|' read -r id spool setup switchar then tail; do
     mkdir -p "$p"
     "make_$spool" "$p"
     dos_tree "$p" "$scratch/dos/$id"
-    [[ $setup != - ]] && "setup_$setup" "$p"
+    if [[ $setup != - ]]; then
+        "setup_$setup" "$p/c:"
+        "setup_$setup" "$scratch/dos/$id"
+    fi
     add_run "$id" "$scratch/dos/$id" "$switchar" "$tail"
     [[ $then == batch ]] && printf 'c:\r\ncall c:\\faqbatch.bat >nul\r\n' >>"$go"
 done < <(sed 's/\r$//' "$here/cases.txt")
-# The setups work on the POSIX layout; the DOS trees get theirs here, on their own layout.
-for i in "${!ids[@]}"; do
-    case ${setups[$i]} in
-        second) printf '1237\r\n' >"$scratch/dos/${ids[$i]}/waffle/artsift/lastfind" ;;
-        temp) mkdir -p "$scratch/dos/${ids[$i]}/tmp" ;;
-        readonly) chattr +i "$scratch/dos/${ids[$i]}/waffle/artsift/lastfind" ;;
-    esac
-done
 
 # The directory probe's tree: 8.3 names that the patterns of dirprobe.cpp tell apart, a name of
 # mixed case, nested directories, and host names without an 8.3 form. (A time before 1980 is
