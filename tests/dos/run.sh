@@ -284,6 +284,27 @@ tree_listing() {
 
 banner='artsift 1.0 Apr  5 1993 - picks wanted FAQ postings out of a news spool'
 
+# Splits a command tail into `args` as the DOS program's start-up code does (the tails of the
+# table hold no backslash before a double quote): blanks and tabs separate, a double quote opens
+# or closes a stretch in which they do not and is dropped.
+dos_split() {
+    args=()
+    local word='' have=0 quoted=0 c k
+    for ((k = 0; k < ${#1}; ++k)); do
+        c=${1:k:1}
+        if [[ $c == '"' ]]; then
+            quoted=$((1 - quoted)); have=1
+        elif [[ $quoted == 0 && ($c == ' ' || $c == $'\t') ]]; then
+            ((have)) && args+=("$word")
+            word=''; have=0
+        else
+            word+=$c; have=1
+        fi
+    done
+    ((have)) && args+=("$word")
+    return 0
+}
+
 for i in "${!ids[@]}"; do
     id=${ids[$i]}
     p=$scratch/posix/$id
@@ -302,7 +323,7 @@ for i in "${!ids[@]}"; do
         ((ok)) && passed=$((passed + 1))
         continue
     fi
-    read -ra args <<<"${tails[$i]}"
+    dos_split "${tails[$i]}"
     set +e
     if [[ ${switchars[$i]} != - ]]; then
         (cd "$p" && SWITCHAR=${switchars[$i]} "$posix_artsift" "${args[@]}" >"$p.out" 2>"$p.err")
