@@ -57,3 +57,6 @@ fi
 
 step "the Windows build under Wine, with a real cmd and zip"
 timed "Windows test" bash tests/windows/run.sh
+
+step "the DOS build in DOSBox, compared with the POSIX build"
+timed "DOS test" bash tests/dos/run.sh

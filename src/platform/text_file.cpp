@@ -7,7 +7,8 @@
 #include <string.h>
 
 struct text_file {
-    int fd;            // -1 when the slot is free
+    int in_use;        // 0 when the slot is free
+    int fd;
     int writing;
     int lf_only;       // written as given: a line feed gets no carriage return
     int failed;        // a write or a read failed: close reports a failed write
@@ -21,9 +22,8 @@ namespace {
 
 int open_failure = 0;
 
-text_file files[TEXT_FILES] = {
-    {-1, 0, 0, 0, 0, 0, 0, 0, {}}, {-1, 0, 0, 0, 0, 0, 0, 0, {}}, {-1, 0, 0, 0, 0, 0, 0, 0, {}},
-    {-1, 0, 0, 0, 0, 0, 0, 0, {}}};
+// Zero-filled, so that the buffers take no room in the program file.
+text_file files[TEXT_FILES];
 
 const char CTRL_Z = 0x1A;
 
@@ -97,7 +97,7 @@ text_file *open_file(const char *path, int mode, int lf_only)
 {
     text_file *f = nullptr;
     for (text_file &slot : files)
-        if (slot.fd < 0) {
+        if (!slot.in_use) {
             f = &slot;
             break;
         }
@@ -110,6 +110,7 @@ text_file *open_file(const char *path, int mode, int lf_only)
         open_failure = fd == HOST_GONE ? TEXT_GONE : TEXT_FAILED;
         return nullptr;
     }
+    f->in_use = 1;
     f->fd = fd;
     f->writing = mode == HOST_REPLACE;
     f->lf_only = lf_only;
@@ -121,7 +122,7 @@ text_file *open_file(const char *path, int mode, int lf_only)
     // cannot open as a file, shows itself here without a status call.
     if (!f->writing && refill(f) == HOST_NOT_A_FILE) {
         host_close(fd, 0);
-        f->fd = -1;
+        f->in_use = 0;
         open_failure = TEXT_NOT_A_FILE;
         return nullptr;
     }
@@ -225,14 +226,14 @@ int text_close(text_file *f)
         result = -1;
     if (host_close(f->fd, result == 0) < 0)
         result = -1;
-    f->fd = -1;
+    f->in_use = 0;
     return result;
 }
 
 void text_discard(text_file *f)
 {
     host_close(f->fd, 0);
-    f->fd = -1;
+    f->in_use = 0;
 }
 
 int text_remove(const char *path)
@@ -243,9 +244,9 @@ int text_remove(const char *path)
 void text_files_reset()
 {
     for (text_file &slot : files)
-        if (slot.fd >= 0) {
+        if (slot.in_use) {
             host_close(slot.fd, 0);
-            slot.fd = -1;
+            slot.in_use = 0;
         }
     host_files_reset();
     open_failure = 0;
