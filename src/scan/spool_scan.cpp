@@ -28,6 +28,8 @@ char header[LINESIZE];
 const char HEADER_NAME[] = "archive-name:";
 const int HEADER_NAME_LENGTH = sizeof HEADER_NAME - 1;
 
+// Whether the article read last could not be opened or read for a cause other than having gone
+// since the listing (no permission, no descriptor left, an I/O error).
 int unreadable = 0;
 
 // The lowest number of an article that could not be read; 0 for none.
@@ -177,11 +179,6 @@ int select_article(scan_record *record)
 char *archive_name_of(const char *path)
 {
     return read_archive_name(path, 0);
-}
-
-int archive_unreadable()
-{
-    return unreadable;
 }
 
 int flush_report()

@@ -30,10 +30,6 @@ int select_article(scan_record *record);
 // or has no such header.
 char *archive_name_of(const char *path);
 
-// Returns 1 when the last article looked at could not be opened or read for a cause other than
-// having gone since the listing (no permission, no descriptor left, an I/O error), else 0.
-int archive_unreadable();
-
 // Writes out the match report; returns 0, or -1 when it could not be written whole.
 int flush_report();
 
