@@ -42,6 +42,9 @@ sanitized() {
 step "the same tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 timed "sanitizer tests" sanitized
 
+step "the soak: postings arriving during runs that are killed or overlap, and none lost"
+timed "soak test" bash tests/soak.sh build
+
 step "the Debian package: built, checked with lintian, installed, run and removed"
 timed "Debian package test" bash tests/deb/run.sh build
 
@@ -60,3 +63,6 @@ fi
 
 step "the Windows build under Wine, with a real cmd and zip"
 timed "Windows test" bash tests/windows/run.sh
+
+step "the DOS build in DOSBox, compared with the POSIX build"
+timed "DOS test" bash tests/dos/run.sh

@@ -172,6 +172,23 @@ TEST_F(CompleteRunTest, PathsAreFoundAsADosFileSystemWouldFindThem)
     EXPECT_EQ("7\r\n", dir.read("State/LAST"));
 }
 
+TEST_F(CompleteRunTest, TheSpoolIsReadWhereTheBatchFileCopiesFrom)
+{
+    // Two directories that differ only in case: the one configured is searched and read, and the
+    // batch file copies from it; the report shows the path as the scanner lowers it.
+    dir.write("Spool/7", "Archive-name: a\n");
+    dir.write("Spool/8", "Archive-name: a\n");
+    dir.write("spool/7", "Archive-name: b\n");
+    dir.write("spool/9", "Archive-name: b\n");
+    dir.write("last", "0\r\n");
+    run_result r = run("/dir='Spool/' /last='last' /batch='out.bat' /archive='a'\n/archive='b'\n");
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("spool\\7 (a)\nspool\\8 (a)\n", sorted_lines(r.out));
+    EXPECT_EQ("copy Spool\\8 c:\\\r\npkzip -mex (null) c:\\\r\n", dir.read("out.bat"));
+    EXPECT_EQ("8\r\n", dir.read("last"));
+    EXPECT_EQ((std::vector<std::string>{"Spool", "cfg", "last", "last.lock", "out.bat", "spool"}), dir.list());
+}
+
 TEST_F(CompleteRunTest, WithSwitcharSlashTheScannerWritesBackslashes)
 {
     dir.write("spool/sub/7", "Archive-name: a\n");
@@ -182,14 +199,19 @@ TEST_F(CompleteRunTest, WithSwitcharSlashTheScannerWritesBackslashes)
     EXPECT_EQ("copy spool\\sub\\7 c:\\\r\npkzip -mex (null) c:\\\r\n", dir.read("out.bat"));
 }
 
-TEST_F(CompleteRunTest, ASpoolWithoutTrailingSeparatorNamesNoArticle)
+TEST_F(CompleteRunTest, ASpoolWithoutTrailingSeparatorIsRefused)
 {
+    // Its last component would be taken for a name to search, and the batch file would name
+    // other files than the ones read: the run stops before it touches a file.
     dir.write("spool/7", "Archive-name: a\n");
     dir.write("last", "0\r\n");
     run_result r = run("/dir='spool' /last='last' /batch='out.bat' /archive='a'\n");
     EXPECT_EQ(1, r.status);
+    EXPECT_NE(std::string::npos, r.err.find("line 1: spool directory \"spool\" does not end with / or \\\n"))
+        << r.err;
     EXPECT_EQ("", r.out);
     EXPECT_EQ("0\r\n", dir.read("last"));
+    EXPECT_FALSE(dir.exists("last.lock"));
 }
 
 TEST_F(CompleteRunTest, ABatchFileThatCannotBeWrittenIsNotReportedAsWork)

@@ -85,8 +85,8 @@ const fault_case CASES[] = {
      "3\r\n"},
     // Opening the last file empties it, and on a full disk nothing more goes in: the next run
     // starts from 0 and so skips nothing.
-    {"last file on a full disk", "/dir='empty/'", "cfg", 0, 1,
-     "artsift: could not open file \"last\" for writing last search number\n", "", "<missing>", ""},
+    {"last file on a full disk keeps the number it held", "/dir='empty/'", "cfg", 0, 1,
+     "artsift: could not open file \"last\" for writing last search number\n", "", "<missing>", "3\r\n"},
     {"last file in a missing directory", "/last='nodir/last'", "cfg", -1, 0,
      "artsift: could not open file \"nodir/last\" for writing last search number\n", REPORT_7, BATCH_7, "3\r\n"},
     {"last file that is a directory", "/last='lastdir'", "cfg", -1, 0,

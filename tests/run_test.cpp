@@ -145,6 +145,22 @@ TEST_F(RunTest, WhatCannotBeHonouredIsRefusedAndChangesNothing)
          "\"cfg\" line 2: spool directory longer than 53 characters"},
         {"a spool directory from the command line", "", {dir54},
          "command line: spool directory longer than 53 characters"},
+        {"a spool directory that names an article", "/dir='spool/1'\n", {},
+         "\"cfg\" line 2: spool directory \"spool/1\" does not end with / or \\"},
+        {"a spool directory with a wildcard", "/dir='spool/*'\n", {},
+         "\"cfg\" line 2: spool directory \"spool/*\" holds a wildcard"},
+        {"a spool directory with a wildcard and a separator", "", {"/dir='sp?ol/'"},
+         "command line: spool directory \"sp?ol/\" holds a wildcard"},
+        {"an unclosed quote takes the line feed into the value", "/file='c:/f.zip\n", {},
+         "\"cfg\" line 2: value of /file holds a control character"},
+        {"a line feed in a parameter", "", {"/packer='pkzip -a\ndel c:\\*.*'"},
+         "command line: value of /packer holds a control character"},
+        {"a lone carriage return in quotes", "/archive='a\rb'\n", {},
+         "\"cfg\" line 2: value of /archive holds a control character"},
+        {"any other control byte", "/archive='x' /name='a\x01'\n", {},
+         "\"cfg\" line 2: value of /name holds a control character"},
+        {"a control byte in a path", "/batch='a\x1b.bat'\n", {},
+         "\"cfg\" line 2: value of /batch holds a control character"},
         {"a script kind that does not exist", "/script=ksh\n", {}, "\"cfg\" line 2: value of /script is neither bat nor sh"},
         {"a script switch without a kind", "", {"/script"}, "command line: value of /script is neither bat nor sh"},
         {"numbers of another width", "/numbers=64\n", {}, "\"cfg\" line 2: value of /numbers is neither 16 nor 32"},
@@ -226,6 +242,11 @@ TEST_F(RunTest, ASpoolThatCannotBeSearchedIsToldAndTheHelpAndVersionWordsAnswer)
 
 TEST_F(RunTest, LimitsThemselvesAreAccepted)
 {
+    // A tab is no control byte to refuse: it stays in the value.
+    dir.write("last", "0\r\n");
+    ASSERT_EQ(0, run(BASE + "/packer='pkzip\t-a' /archive='x'\n").status);
+    EXPECT_EQ("copy spool\\1 t\\\r\npkzip\t-a (null) t\\\r\n", dir.read("out.bat"));
+
     // 510 bytes of parameters with their blanks make a 511-byte line, which fits.
     const std::string padding(511 - 14 - 1, 'z');
     dir.write("last", "0\r\n");

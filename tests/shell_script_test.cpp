@@ -107,6 +107,7 @@ TEST(ShellScriptTest, PathsThatAShellWouldTakeForItsOwnReachOnlyTheirFiles)
         // Only the archive is new: the copy has gone into it, and nothing else was made.
         std::vector<std::string> expected = before;
         expected.push_back("last");
+        expected.push_back("last.lock");
         expected.push_back("out.sh");
         expected.push_back(c.file);
         std::sort(expected.begin(), expected.end());

@@ -1,6 +1,7 @@
 // The configuration file and the parameters line. Anything in the configuration that cannot be
 // honoured as written stops the run, naming the file and line, before a file is touched.
 #include "config/config_file.h"
+#include "common/dospath.h"
 #include "common/lines.h"
 #include "common/stop.h"
 #include "config/settings.h"
@@ -49,6 +50,19 @@ void handle_line(const char *origin)
         snprintf(dir_origin, sizeof dir_origin, "%s", origin);
 }
 
+// The spool directory names a directory: the article's number is appended to it, both to read
+// the article and in the batch file, so a wildcard or a last component would name other files.
+void check_spool_directory()
+{
+    const char *origin = dir_origin[0] != '\0' ? dir_origin : DEFAULT_ORIGIN;
+    if (strlen(settings.dir) > MAXDIR)
+        stop_run(1, "%s: spool directory longer than %u characters\n", origin, static_cast<unsigned>(MAXDIR));
+    if (strpbrk(settings.dir, "*?") != nullptr)
+        stop_run(1, "%s: spool directory \"%s\" holds a wildcard\n", origin, settings.dir);
+    if (dir_part_length(settings.dir) != strlen(settings.dir))
+        stop_run(1, "%s: spool directory \"%s\" does not end with / or \\\n", origin, settings.dir);
+}
+
 }  // namespace
 
 void read_configuration(const char *path, int parameter_count, char **parameters)
@@ -75,9 +89,7 @@ void read_configuration(const char *path, int parameter_count, char **parameters
             stop_run(1, "command line: parameters longer than %d characters\n", LINESIZE - 1);
         handle_line("command line");
     }
-    if (strlen(settings.dir) > MAXDIR)
-        stop_run(1, "%s: spool directory longer than %u characters\n",
-                 dir_origin[0] != '\0' ? dir_origin : DEFAULT_ORIGIN, static_cast<unsigned>(MAXDIR));
+    check_spool_directory();
 }
 
 void config_file_reset()

@@ -39,6 +39,25 @@ const string_key STRING_KEYS[] = {
     {"temp", settings.temp, sizeof settings.temp},
 };
 
+// Every key whose value is kept as text: a line end or another control byte in one would split
+// or garble the line of the batch file or the report it goes into.
+const char *const TEXT_KEYS[] = {"dir", "last", "packer", "batch", "temp", "file", "archive", "name"};
+
+// Returns 1 when `value` holds a byte below 0x20 other than a tab, else 0 (also for null).
+int holds_control(const char *value)
+{
+    for (; value != nullptr && *value != '\0'; ++value)
+        if (static_cast<unsigned char>(*value) < 0x20 && *value != '\t')
+            return 1;
+    return 0;
+}
+
+int refuse(const char *format, const char *key)
+{
+    snprintf(error_text, sizeof error_text, format, key);
+    return -1;
+}
+
 int refuse(const char *format, const char *key, unsigned limit)
 {
     snprintf(error_text, sizeof error_text, format, key, limit);
@@ -66,19 +85,6 @@ int choice(const char *key, const char *first, const char *second)
     return -1;
 }
 
-// The values that go into the lines of the batch file or script.
-const char *const BATCH_LINE_KEYS[] = {"dir", "temp", "packer", "file", "name"};
-
-// Returns 1 when `value` holds a byte below 0x20 other than a tab, which no batch or script line
-// can carry as it is, else 0.
-int has_control(const char *value)
-{
-    for (const char *p = value; *p != '\0'; ++p)
-        if (static_cast<unsigned char>(*p) < 0x20 && *p != '\t')
-            return 1;
-    return 0;
-}
-
 // Returns a lasting copy of the configured `value` of a path whose DOS form is `dos`, sharing the
 // DOS form's copy when the two are the same.
 const char *host_copy(const char *value, const char *dos)
@@ -92,16 +98,14 @@ int apply_line()
 {
     if (switches.overflow)
         return refuse("more than %u switches on one line", MAXSWITCHES - 1);
-    for (const char *key : BATCH_LINE_KEYS) {
-        const char *value = switch_value(key, nullptr);
-        if (value != nullptr && has_control(value))
-            return refuse("value of /%s holds a control character", key, 0);
-    }
     for (const string_key &k : STRING_KEYS) {
         const char *value = switch_value(k.key, nullptr);
         if (value != nullptr && strlen(value) >= k.size)
             return refuse("value of /%s longer than %u characters", k.key, static_cast<unsigned>(k.size - 1));
     }
+    for (const char *key : TEXT_KEYS)
+        if (holds_control(switch_value(key, nullptr)))
+            return refuse("value of /%s holds a control character", key);
     if (switch_value("archive", nullptr) != nullptr && archive_table.count == MAXARCHIVES)
         return refuse("more than %u archive rows", MAXARCHIVES);
     int script = choice("script", "bat", "sh");

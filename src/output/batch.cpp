@@ -14,9 +14,18 @@
 
 namespace {
 
+text_file *pending = nullptr;
+unsigned pending_count = 0;
+
 const char *or_null(const char *text)
 {
     return text != nullptr ? text : "(null)";
+}
+
+[[noreturn]] void batch_not_written()
+{
+    text_remove(settings.batch);
+    stop_run(1, "cannot write batch file \"%s\"\n", settings.batch);
 }
 
 // Writes `len` bytes of `lines` made by a formatter (-1 when they did not fit); returns 0, or -1
@@ -60,13 +69,34 @@ unsigned write_batch()
     }
     if (sh && put_lines(f, lines, shell_script_tail(lines, sizeof lines)) < 0)
         failed = 1;
-    if (text_close(f) < 0 || failed) {
-        text_remove(settings.batch);
-        stop_run(1, "cannot write batch file \"%s\"\n", settings.batch);
+    if (failed) {
+        text_discard(f);
+        batch_not_written();
     }
-    if (batch_count == 0)
-        text_remove(settings.batch);
+    pending = f;
+    pending_count = batch_count;
     return batch_count;
+}
+
+void put_batch_in_place()
+{
+    text_file *f = pending;
+    pending = nullptr;
+    if (pending_count == 0) {
+        text_discard(f);
+        text_remove(settings.batch);
+        return;
+    }
+    if (text_close(f) < 0)
+        batch_not_written();
+}
+
+void drop_batch()
+{
+    if (pending != nullptr)
+        text_discard(pending);
+    pending = nullptr;
+    text_remove(settings.batch);
 }
 
 int exit_status(unsigned batch_count)

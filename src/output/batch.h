@@ -1,12 +1,21 @@
 // What the calling script gets: the batch file of copy and packer lines, and the exit status.
+// The batch file is written first and put in place later, once the report has been delivered.
 #ifndef ARTSIFT_OUTPUT_BATCH_H
 #define ARTSIFT_OUTPUT_BATCH_H
 
 // Writes two batch lines for every row that found an article (DOS lines, or shell lines with
-// /script=sh) and deletes the file again when there were none; returns the number of rows
-// written. Stops the run with status 1 when the
-// batch file cannot be opened or written.
+// /script=sh) into a new batch file, which does not yet take the place of the old one; returns
+// the number of rows written. Stops the run with status 1 when the batch file cannot be opened
+// or written.
 unsigned write_batch();
+
+// Puts the new batch file in place of the old one, or, when it holds no row, drops it and deletes
+// the old one, so that no batch file is left when there is nothing to do. Stops the run with
+// status 1 when the batch file cannot be put in place.
+void put_batch_in_place();
+
+// Drops the new batch file and deletes the old one, for a run that cannot deliver its work.
+void drop_batch();
 
 // Returns the exit status of a run that wrote `batch_count` rows: 1 for none, else 0, or-ed
 // with the norun setting, kept to its low 8 bits.

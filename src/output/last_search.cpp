@@ -1,12 +1,14 @@
 // The last-search-number file: one unsigned decimal number and a line end. It is read as "%u"
 // reads into 32 bits, kept to its low 16 bits unless numbers are 32-bit, and written as "%u\n".
 // So a file written with 32-bit numbers is read with 16-bit ones modulo 65536, and one written
-// with 16-bit numbers is read with 32-bit ones as it stands.
+// with 16-bit numbers is read with 32-bit ones as it stands. A lock file beside it, named as it
+// is with ".lock" added, keeps a second run from reading the number before the first saves it.
 #include "output/last_search.h"
 #include "common/chars.h"
 #include "common/decimal.h"
 #include "common/stop.h"
 #include "config/settings.h"
+#include "platform/run_lock.h"
 #include "platform/text_file.h"
 #include "scan/spool_scan.h"
 
@@ -36,6 +38,12 @@ uint32_t read_unsigned(text_file *f, uint32_t fallback)
 }
 
 }  // namespace
+
+void lock_last_search()
+{
+    if (run_lock(settings.last) == RUN_BUSY)
+        stop_run(1, "another run is using \"%s\"\n", settings.last);
+}
 
 void load_last_search()
 {

@@ -3,6 +3,11 @@
 #ifndef ARTSIFT_OUTPUT_LAST_SEARCH_H
 #define ARTSIFT_OUTPUT_LAST_SEARCH_H
 
+// Takes the lock beside the `last` file, so that one run at a time reads and saves the number;
+// stops the run with status 1 when another run holds it. Where no lock can be made, the run goes
+// on without one.
+void lock_last_search();
+
 // Reads the last search number from the `last` file into last_search and highest_seen; leaves
 // both 0 when the file cannot be read or holds no number.
 void load_last_search();

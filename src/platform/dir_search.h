@@ -17,9 +17,11 @@ enum {
 };
 
 // The search state and the entry last found. Each search keeps all of its state here, so that
-// searches may nest; the handle is the host's open directory, null when no search is open.
+// searches may nest; the handle is the host's open directory (on DOS the search's own disk
+// transfer area), null when no search is open.
 struct find_data {
     void *handle;
+    unsigned char dta[43];     // DOS only: the buffer find first and find next fill and continue from
     char tmpl[11];             // the 8.3 template: name and extension, blank-padded, upper case
     unsigned char mask;        // the attribute mask the search was started with
     unsigned char at_root;     // the searched directory is a root: it has no "." and ".."

@@ -5,24 +5,39 @@
 
 #include <stddef.h>
 
-enum { HOST_NOT_A_FILE = -2 };  // what host_read says of a directory opened by mistake
+enum {
+    HOST_NOT_A_FILE = -2,  // what host_read says of a directory or another kind of non-file
+    HOST_GONE = -3         // what host_open says of a name that is not there
+};
 
-// Opens the host file that `path` names, to write (created or truncated) when `writing` is
-// non-zero, else to read; returns its descriptor, or -1 when it cannot be opened. Opening does
-// not wait for the other end of a FIFO.
-int host_open(const char *path, int writing);
+enum host_mode {
+    HOST_READ,         // a file to read; a name that does not exist as written is looked for in
+                       // another case of A to Z
+    HOST_READ_LISTED,  // a file to read whose name a directory listing just gave: taken as written
+    HOST_REPLACE       // a file to write: where the host can, a new file that takes the place of
+                       // the old one whole when it is closed and kept; never written through a link
+};
+
+// Opens the host file that `path` names in `mode`; returns its descriptor, HOST_GONE when a file
+// to read is not there, or -1 when it cannot be opened. Opening does not wait for the other end
+// of a FIFO.
+int host_open(const char *path, int mode);
 
 // Reads up to `size` bytes; returns how many, 0 at the end of the file, -1 on an error, or
-// HOST_NOT_A_FILE when the descriptor is a directory.
+// HOST_NOT_A_FILE when the descriptor is not a file that can be read without waiting (a
+// directory, a FIFO without data).
 long host_read(int fd, char *buf, size_t size);
 
 // Writes up to `size` bytes; returns how many, or -1 on an error.
 long host_write(int fd, const char *buf, size_t size);
 
-// Closes the descriptor; returns 0, or -1 when the close failed.
-int host_close(int fd);
+// Closes the descriptor. A file opened with HOST_REPLACE then takes the place of the old one when
+// `keep` is non-zero, and is removed, leaving the old one as it was, when it is 0. Returns 0, or
+// -1 when the close or the replacement failed (then the old file is as it was).
+int host_close(int fd, int keep);
 
-// Deletes the name `path` when it names a regular file; returns 0, or -1.
+// Deletes the name `path` when it names a regular file (a link to one included: the link goes,
+// its target stays); returns 0, or -1.
 int host_remove(const char *path);
 
 // Releases whatever the host keeps open between files, for tests.

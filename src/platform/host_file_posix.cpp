@@ -1,24 +1,20 @@
 // Host files on a POSIX host: names resolved as a DOS file system would (either separator, the
 // case of A to Z folded where the name as written does not exist), descriptors opened without
-// blocking so that a FIFO in the way cannot hold the run.
+// blocking so that a FIFO in the way cannot hold the run, and files written as a new file beside
+// the old one that is renamed over it when it is kept, so that a kill at any point leaves the
+// old file or the new one, whole, and a link in the way is replaced instead of written through.
 #include "platform/host_file.h"
 #include "platform/host_path.h"
-#include "common/dospath.h"
+#include "platform/replacement.h"
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-// Drops the no-blocking flag the file was opened with: a pipe that has a writer is read, or
-// written, at the writer's pace.
-void make_blocking(int fd)
-{
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-}
 
 // The directory of the last file opened stays open, so that the next file in it (the next
 // article of the spool) is opened relative to it and the kernel does not walk the whole path
@@ -26,12 +22,17 @@ void make_blocking(int fd)
 int last_dir = -1;
 char last_dir_path[HOST_PATHSIZE];
 
+int gone(int error)
+{
+    return error == ENOENT || error == ENOTDIR;
+}
+
 // Opens the host path `host` like open(2), relative to the directory kept open.
 int open_relative(const char *host, int flags)
 {
     const char *slash = strrchr(host, '/');
     if (slash == nullptr)
-        return open(host, flags, 0666);
+        return open(host, flags);
     size_t dir_len = static_cast<size_t>(slash - host) + 1;
     if (last_dir < 0 || strncmp(last_dir_path, host, dir_len) != 0 || last_dir_path[dir_len] != '\0') {
         char dir[HOST_PATHSIZE];
@@ -39,54 +40,73 @@ int open_relative(const char *host, int flags)
         dir[dir_len] = '\0';
         int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
-            return open(host, flags, 0666);
+            return open(host, flags);
         if (last_dir >= 0)
             close(last_dir);
         last_dir = fd;
         memcpy(last_dir_path, dir, dir_len + 1);
     }
-    return openat(last_dir, slash + 1, flags, 0666);
+    return openat(last_dir, slash + 1, flags);
 }
 
-// Opens the host file that `path` names: the name as written, else the entry that differs from
-// it only in case, so that writing replaces a file of another case instead of adding a second
-// one. A file to be created goes into its directory as that resolves, under the name as written.
-int open_host(const char *path, int flags)
+// Opens the host file that `path` names to read: the name as written, else (unless `listed`)
+// the entry that differs from it only in case. Returns the descriptor, HOST_GONE or -1.
+int open_to_read(const char *path, int listed)
 {
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
     char host[HOST_PATHSIZE];
     if (host_path(path, host, sizeof host) == nullptr)
         return -1;
-    int fd = open_relative(host, flags & ~O_CREAT);
-    if (fd >= 0 || (errno != ENOENT && errno != ENOTDIR))
+    int fd = open_relative(host, flags);
+    if (fd >= 0 || !gone(errno))
         return fd;
-    if (host_path_folded(path, host, sizeof host) != nullptr)
-        return open(host, flags & ~O_CREAT);
-    if (!(flags & O_CREAT) || host_path(path, host, sizeof host) == nullptr)
+    if (listed || host_path_folded(path, host, sizeof host) == nullptr)
+        return HOST_GONE;
+    fd = open(host, flags);
+    return fd >= 0 || !gone(errno) ? fd : HOST_GONE;
+}
+
+// Opens the file that is to replace the host file `path`, or the device or FIFO it names.
+int open_to_replace(const char *path)
+{
+    replacement *r = replacement_slot();
+    if (r == nullptr || host_path_to_write(path, r->target) == nullptr)
         return -1;
-    fd = open(host, flags, 0666);
-    if (fd >= 0 || errno != ENOENT)
-        return fd;
-    size_t dir = dir_part_length(path);
-    char dir_part[HOST_PATHSIZE];
-    if (dir == 0 || dir >= sizeof dir_part)
+    struct stat st;
+    int exists = lstat(r->target, &st) == 0;
+    if (exists && S_ISDIR(st.st_mode))
         return -1;
-    memcpy(dir_part, path, dir);
-    dir_part[dir] = '\0';
-    if (host_path_folded(dir_part, host, sizeof host) == nullptr)
+    // A device or a FIFO is written where it is; there is nothing to replace.
+    if (exists && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+        return open(r->target, O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    // A file that may not be written is not replaced either, as it could not be rewritten.
+    if (exists && S_ISREG(st.st_mode) && access(r->target, W_OK) < 0)
         return -1;
-    size_t len = strlen(host), name = strlen(path + dir);
-    if (len + name + 1 > sizeof host)
+    if (name_replacement(r) < 0)
         return -1;
-    memcpy(host + len, path + dir, name + 1);
-    return open(host, flags, 0666);
+    // What a killed run left under the new file's name, a link included, goes first.
+    unlink(r->temp);
+    int fd = open(r->temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return -1;
+    if (exists && S_ISREG(st.st_mode))
+        fchmod(fd, st.st_mode & 07777);
+    r->fd = fd;
+    return fd;
+}
+
+// Drops the no-blocking flag the file was opened with: a pipe that has a reader is written at
+// the reader's pace.
+void make_blocking(int fd)
+{
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 }
 
 }  // namespace
 
-int host_open(const char *path, int writing)
+int host_open(const char *path, int mode)
 {
-    return open_host(path, writing ? O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK
-                                   : O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    return mode == HOST_REPLACE ? open_to_replace(path) : open_to_read(path, mode == HOST_READ_LISTED);
 }
 
 long host_read(int fd, char *buf, size_t size)
@@ -95,11 +115,10 @@ long host_read(int fd, char *buf, size_t size)
         ssize_t got = read(fd, buf, size);
         if (got >= 0)
             return static_cast<long>(got);
-        if (errno == EISDIR)
+        // A FIFO or a device with nothing to give now is not waited for.
+        if (errno == EISDIR || errno == EAGAIN)
             return HOST_NOT_A_FILE;
-        if (errno == EAGAIN)
-            make_blocking(fd);
-        else if (errno != EINTR)
+        if (errno != EINTR)
             return -1;
     }
 }
@@ -117,9 +136,17 @@ long host_write(int fd, const char *buf, size_t size)
     }
 }
 
-int host_close(int fd)
+int host_close(int fd, int keep)
 {
-    return close(fd);
+    int result = close(fd);
+    replacement *r = end_replacement(fd);
+    if (r == nullptr)
+        return result;
+    if (!keep || result < 0 || rename(r->temp, r->target) < 0) {
+        unlink(r->temp);
+        return keep ? -1 : result;
+    }
+    return 0;
 }
 
 int host_remove(const char *path)
@@ -138,4 +165,6 @@ void host_files_reset()
     if (last_dir >= 0)
         close(last_dir);
     last_dir = -1;
+    for (int fd = open_replacement(); fd >= 0; fd = open_replacement())
+        host_close(fd, 0);
 }

@@ -1,21 +1,56 @@
 // Host files on a Windows host, through the C runtime's descriptors in binary mode: the DOS
 // rules are applied above, so that this host reads and writes exactly the bytes the POSIX one
 // does (text mode, for one, turns a CR LF written as such into CR CR LF). Its file calls already
-// ignore case and refuse to open a directory as a file.
+// ignore case and refuse to open a directory as a file. A file is written as a new file beside
+// the old one, moved over it when it is kept, so that a kill leaves the old file or the new one.
 #include "platform/host_file.h"
 #include "platform/host_path.h"
+#include "platform/replacement.h"
 
 #include <windows.h>
 
+#include <errno.h>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 
-int host_open(const char *path, int writing)
+namespace {
+
+const int WRITE_FLAGS = _O_BINARY | _O_NOINHERIT | _O_WRONLY | _O_CREAT | _O_TRUNC;
+
+int open_to_replace(const char *path)
 {
-    int flags = _O_BINARY | _O_NOINHERIT | (writing ? _O_WRONLY | _O_CREAT | _O_TRUNC : _O_RDONLY);
+    replacement *r = replacement_slot();
+    if (r == nullptr || host_path_to_write(path, r->target) == nullptr)
+        return -1;
+    DWORD attributes = GetFileAttributesA(r->target);
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
+            return -1;
+        // A device is written where it is; there is nothing to replace.
+        if (attributes & FILE_ATTRIBUTE_DEVICE)
+            return _open(r->target, WRITE_FLAGS, _S_IREAD | _S_IWRITE);
+    }
+    if (name_replacement(r) < 0)
+        return -1;
+    DeleteFileA(r->temp);
+    int fd = _open(r->temp, WRITE_FLAGS | _O_EXCL, _S_IREAD | _S_IWRITE);
+    if (fd >= 0)
+        r->fd = fd;
+    return fd;
+}
+
+}  // namespace
+
+int host_open(const char *path, int mode)
+{
+    if (mode == HOST_REPLACE)
+        return open_to_replace(path);
     char host[HOST_PATHSIZE];
-    return host_path(path, host, sizeof host) != nullptr ? _open(host, flags, _S_IREAD | _S_IWRITE) : -1;
+    if (host_path(path, host, sizeof host) == nullptr)
+        return -1;
+    int fd = _open(host, _O_BINARY | _O_NOINHERIT | _O_RDONLY);
+    return fd >= 0 || errno != ENOENT ? fd : HOST_GONE;
 }
 
 long host_read(int fd, char *buf, size_t size)
@@ -28,9 +63,17 @@ long host_write(int fd, const char *buf, size_t size)
     return _write(fd, buf, static_cast<unsigned>(size));
 }
 
-int host_close(int fd)
+int host_close(int fd, int keep)
 {
-    return _close(fd);
+    int result = _close(fd);
+    replacement *r = end_replacement(fd);
+    if (r == nullptr)
+        return result;
+    if (!keep || result < 0 || !MoveFileExA(r->temp, r->target, MOVEFILE_REPLACE_EXISTING)) {
+        DeleteFileA(r->temp);
+        return keep ? -1 : result;
+    }
+    return 0;
 }
 
 int host_remove(const char *path)
@@ -47,4 +90,6 @@ int host_remove(const char *path)
 
 void host_files_reset()
 {
+    for (int fd = open_replacement(); fd >= 0; fd = open_replacement())
+        host_close(fd, 0);
 }

@@ -19,6 +19,12 @@ char *host_path(const char *path, char *out, size_t size);
 // does not fit. Callers try host_path first and this only when that finds nothing.
 char *host_path_folded(const char *path, char *out, size_t size);
 
+// Writes into `out` (of HOST_PATHSIZE bytes) the host path that writing `path` replaces or
+// creates: the file as host_path_folded finds it, or, for a new file, the name as written in its
+// directory as that resolves, so that writing replaces a file of another case instead of adding
+// a second one. Returns `out`, or null when there is no such directory or it does not fit.
+char *host_path_to_write(const char *path, char *out);
+
 // Forgets the remembered directory, for tests.
 void host_path_reset();
 

@@ -7,6 +7,8 @@
 #include "common/dospath.h"
 
 #include <dirent.h>
+#include <errno.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 
@@ -107,6 +109,34 @@ char *host_path_folded(const char *path, char *out, size_t size)
         folded_to[dir] = '\0';
     }
     return out;
+}
+
+char *host_path_to_write(const char *path, char *target)
+{
+    struct stat st;
+    if (host_path(path, target, HOST_PATHSIZE) == nullptr)
+        return nullptr;
+    if (lstat(target, &st) == 0 || (errno != ENOENT && errno != ENOTDIR))
+        return target;
+    char resolved[HOST_PATHSIZE];
+    if (host_path_folded(path, resolved, sizeof resolved) != nullptr) {
+        memcpy(target, resolved, strlen(resolved) + 1);
+        return target;
+    }
+    size_t dir = dir_part_length(path);
+    if (dir == 0)
+        return target;
+    char dir_part[HOST_PATHSIZE];
+    if (dir >= sizeof dir_part)
+        return nullptr;
+    memcpy(dir_part, path, dir);
+    dir_part[dir] = '\0';
+    if (host_path(dir_part, resolved, sizeof resolved) != nullptr && stat(resolved, &st) == 0)
+        return target;
+    if (host_path_folded(dir_part, resolved, sizeof resolved) == nullptr)
+        return nullptr;
+    int len = snprintf(target, HOST_PATHSIZE, "%s%s", resolved, path + dir);
+    return len >= 0 && len < HOST_PATHSIZE ? target : nullptr;
 }
 
 void host_path_reset()

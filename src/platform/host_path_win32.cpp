@@ -24,6 +24,11 @@ char *host_path_folded(const char *path, char *out, size_t size)
     return out;
 }
 
+char *host_path_to_write(const char *path, char *out)
+{
+    return host_path(path, out, HOST_PATHSIZE);
+}
+
 void host_path_reset()
 {
 }

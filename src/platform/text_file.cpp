@@ -7,10 +7,11 @@
 #include <string.h>
 
 struct text_file {
-    int fd;            // -1 when the slot is free
+    int in_use;        // 0 when the slot is free
+    int fd;
     int writing;
     int lf_only;       // written as given: a line feed gets no carriage return
-    int failed;        // a write failed: close reports it
+    int failed;        // a write or a read failed: close reports a failed write
     int at_end;        // end of file, a read error or a Ctrl-Z was met
     size_t pos, len;   // the unread part of the buffer when reading, the filled part when writing
     size_t special;    // reading: no CR or Ctrl-Z lies between pos and it (len when none is left)
@@ -19,9 +20,10 @@ struct text_file {
 
 namespace {
 
-text_file files[TEXT_FILES] = {
-    {-1, 0, 0, 0, 0, 0, 0, 0, {}}, {-1, 0, 0, 0, 0, 0, 0, 0, {}}, {-1, 0, 0, 0, 0, 0, 0, 0, {}},
-    {-1, 0, 0, 0, 0, 0, 0, 0, {}}};
+int open_failure = 0;
+
+// Zero-filled, so that the buffers take no room in the program file.
+text_file files[TEXT_FILES];
 
 const char CTRL_Z = 0x1A;
 
@@ -48,6 +50,8 @@ long refill(text_file *f)
     long got = host_read(f->fd, f->buf, sizeof f->buf);
     if (got <= 0) {
         f->at_end = 1;
+        if (got == -1)
+            f->failed = 1;
         return got < 0 ? got : -1;
     }
     f->pos = 0;
@@ -87,37 +91,65 @@ int put_byte(text_file *f, char c)
     return 0;
 }
 
-}  // namespace
-
-text_file *text_open(const char *path, const char *mode)
+// Opens `path` in the host mode `mode` into a free slot, to write line feeds without carriage
+// returns when `lf_only` is set; returns the file or null, with the reason in open_failure.
+text_file *open_file(const char *path, int mode, int lf_only)
 {
     text_file *f = nullptr;
     for (text_file &slot : files)
-        if (slot.fd < 0) {
+        if (!slot.in_use) {
             f = &slot;
             break;
         }
-    if (f == nullptr)
+    if (f == nullptr) {
+        open_failure = TEXT_FAILED;
         return nullptr;
-    int writing = mode[0] == 'w';
-    int fd = host_open(path, writing);
-    if (fd < 0)
+    }
+    int fd = host_open(path, mode);
+    if (fd < 0) {
+        open_failure = fd == HOST_GONE ? TEXT_GONE : TEXT_FAILED;
         return nullptr;
+    }
+    f->in_use = 1;
     f->fd = fd;
-    f->writing = writing;
-    f->lf_only = writing && mode[1] == 'b';
+    f->writing = mode == HOST_REPLACE;
+    f->lf_only = lf_only;
     f->failed = 0;
     f->at_end = 0;
     f->pos = 0;
     f->len = 0;
     // The first block is read at once: it costs nothing extra, and a directory, which MS-DOS
     // cannot open as a file, shows itself here without a status call.
-    if (!writing && refill(f) == HOST_NOT_A_FILE) {
-        host_close(fd);
-        f->fd = -1;
+    if (!f->writing && refill(f) == HOST_NOT_A_FILE) {
+        host_close(fd, 0);
+        f->in_use = 0;
+        open_failure = TEXT_NOT_A_FILE;
         return nullptr;
     }
     return f;
+}
+
+}  // namespace
+
+text_file *text_open(const char *path, const char *mode)
+{
+    int writing = mode[0] == 'w';
+    return open_file(path, writing ? HOST_REPLACE : HOST_READ, writing && mode[1] == 'b');
+}
+
+text_file *text_open_listed(const char *path)
+{
+    return open_file(path, HOST_READ_LISTED, 0);
+}
+
+int text_open_failure()
+{
+    return open_failure;
+}
+
+int text_read_failed(text_file *f)
+{
+    return !f->writing && f->failed;
 }
 
 int text_getc(text_file *f)
@@ -192,10 +224,16 @@ int text_close(text_file *f)
     int result = 0;
     if (f->writing && flush(f) < 0)
         result = -1;
-    if (host_close(f->fd) < 0)
+    if (host_close(f->fd, result == 0) < 0)
         result = -1;
-    f->fd = -1;
+    f->in_use = 0;
     return result;
+}
+
+void text_discard(text_file *f)
+{
+    host_close(f->fd, 0);
+    f->in_use = 0;
 }
 
 int text_remove(const char *path)
@@ -206,9 +244,10 @@ int text_remove(const char *path)
 void text_files_reset()
 {
     for (text_file &slot : files)
-        if (slot.fd >= 0) {
-            host_close(slot.fd);
-            slot.fd = -1;
+        if (slot.in_use) {
+            host_close(slot.fd, 0);
+            slot.in_use = 0;
         }
     host_files_reset();
+    open_failure = 0;
 }

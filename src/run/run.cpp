@@ -1,12 +1,15 @@
 // One run, as a fixed sequence of stages: the banner, the argument check (or the help or the
-// version asked for), the configuration, the last search number, the scan, the batch file, the
-// saved number and the exit status.
+// version asked for), the configuration, the lock and the last search number, the scan, the
+// batch file, the saved number and the exit status. The work is committed in the order that
+// loses nothing: the match report is delivered before the batch file is put in place, and the
+// batch file before the number is saved.
 #include "run/run.h"
 #include "common/stop.h"
 #include "config/config_file.h"
 #include "config/settings.h"
 #include "output/batch.h"
 #include "output/last_search.h"
+#include "platform/process.h"
 #include "scan/spool_scan.h"
 
 #include <stdio.h>
@@ -41,6 +44,7 @@ int asks_for_help(const char *word)
 
 void run_program(int argc, char **argv)
 {
+    process_setup();
     fprintf(stderr, "%s %s Apr  5 1993%s\n", PROGRAM_NAME, VERSION, BANNER_REST);
     if (argc < 2) {
         fprintf(stderr, "usage: %s config_file [config_params...]\n", PROGRAM_NAME);
@@ -55,6 +59,7 @@ void run_program(int argc, char **argv)
         exit(0);
     }
     read_configuration(argv[1], argc - 2, argv + 2);
+    lock_last_search();
     if (settings.nolast == 0)
         load_last_search();
     // A spool that cannot be listed is a mistake to be told, and the saved number stays as it
@@ -63,6 +68,11 @@ void run_program(int argc, char **argv)
     if (searched < 0)
         fprintf(stderr, "%s: cannot search spool directory \"%s\"\n", PROGRAM_NAME, settings.dir);
     unsigned batch_count = write_batch();
+    if (flush_report() < 0) {
+        drop_batch();
+        stop_run(1, "cannot write the match report\n");
+    }
+    put_batch_in_place();
     if (searched == 0)
         save_last_search();
     exit(exit_status(batch_count));

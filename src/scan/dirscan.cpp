@@ -26,9 +26,10 @@ void choose_separators()
     }
 }
 
-// Copies the normalized pattern into `record->path`; returns the number of wildcards, or -1
-// when it does not fit.
-int normalize(const char *pattern, scan_record *record)
+// Copies the normalized pattern into `record->path`, and into `search` the same with its case
+// kept: the host searches the directory as it is written, and the lowered path serves only the
+// records. Returns the number of wildcards, or -1 when it does not fit.
+int normalize(const char *pattern, scan_record *record, char *search)
 {
     char *path = record->path;
     size_t n = 0, name_start = dir_part_length(pattern);
@@ -41,6 +42,7 @@ int normalize(const char *pattern, scan_record *record)
             c = primary;
         if (c == '*' || c == '?')
             ++wildcards;
+        search[n] = c;
         path[n++] = to_lower(c);
     }
     if (n - name_start == 1 && path[name_start] == '.')
@@ -49,10 +51,12 @@ int normalize(const char *pattern, scan_record *record)
         if (n + 3 >= PATHSIZE)
             return -1;
         memcpy(path + n, "*.*", 3);
+        memcpy(search + n, "*.*", 3);
         n += 3;
         wildcards += 2;
     }
     path[n] = '\0';
+    search[n] = '\0';
     record->name = path + name_start;
     return wildcards;
 }
@@ -98,14 +102,15 @@ int dirscan(const char *pattern, unsigned flags, scan_callback callback)
 {
     choose_separators();
     scan_record record;
-    int wildcards = normalize(pattern, &record);
+    char search[PATHSIZE];
+    int wildcards = normalize(pattern, &record, search);
     if (wildcards < 0)
         return 0;
     if (record.name[0] == '.')
         flags &= ~static_cast<unsigned>(SCAN_NO_DOTS);
     int hide_dots = (flags & SCAN_NO_DOTS) && !(flags & ATTR_HIDDEN);
 
-    int first = find_first(record.path, flags & SCAN_ATTRIBUTES, &record.find);
+    int first = find_first(search, flags & SCAN_ATTRIBUTES, &record.find);
     if (first < 0) {
         if (wildcards != 0 || !(flags & SCAN_MISSING))
             return first == FIND_CANNOT_SEARCH ? SCAN_CANNOT_SEARCH : 0;

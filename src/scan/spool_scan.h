@@ -5,14 +5,20 @@
 
 #include "scan/dirscan.h"
 
-enum { HEADERLINES = 49 };  // lines of an article looked at for its header
-
 #include <stdint.h>
+
+enum {
+    HEADERLINES = 49,    // lines of an article looked at for its header
+    SEEN_WINDOW = 4096,  // article numbers just below the highest seen whose looking-at is noted
+    LATE_LOOKUPS = 256   // missed numbers looked up by name at most; more call for a new listing
+};
 
 extern uint32_t last_search;   // articles at or below it are not looked at
 extern uint32_t highest_seen;  // highest article number seen, saved for the next run
 
-// Walks the `dir` setting once, selecting articles; returns 0, or -1 when the spool directory
+// Walks the `dir` setting, selecting articles; then looks at the articles that the listing
+// missed because they arrived while it ran, and keeps highest_seen below any article that could
+// not be read, so that the next run tries it again. Returns 0, or -1 when the spool directory
 // cannot be searched (missing, not a directory, not readable).
 int scan_spool();
 
@@ -24,7 +30,10 @@ int select_article(scan_record *record);
 // or has no such header.
 char *archive_name_of(const char *path);
 
-// Puts last_search and highest_seen back to 0.
+// Writes out the match report; returns 0, or -1 when it could not be written whole.
+int flush_report();
+
+// Puts last_search, highest_seen and what the scan noted back to their start.
 void select_reset();
 
 #endif

@@ -41,6 +41,7 @@ protected:
     void select(const char *name)
     {
         scan_record record;
+        snprintf(settings.dir, sizeof settings.dir, "%s/", dir.path().c_str());
         snprintf(record.path, sizeof record.path, "%s", dir.at(name).c_str());
         record.name = strrchr(record.path, '/') + 1;
         select_article(&record);

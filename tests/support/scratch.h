@@ -64,10 +64,14 @@ run_result run_artsift(const std::string &cwd, const std::vector<std::string> &a
 // after `seconds` (0: no limit) is ended by SIGALRM, so that a run that hangs fails its test
 // instead of holding the suite; a child cannot make a file longer than `file_size` bytes (-1: no
 // limit), as on a full disk: such a write fails with EFBIG.
+// The child's standard output is captured, unless `stdout_to` names a file to write it to, or is
+// CLOSED_PIPE for a pipe that nobody reads any more.
 struct child_limits {
     unsigned seconds;
     long file_size;
+    const char *stdout_to = nullptr;
 };
+extern const char CLOSED_PIPE[];
 void set_child_limits(const child_limits &limits);
 
 // Peak resident memory of the child of the last run_artsift call, in kilobytes.

@@ -55,6 +55,7 @@ time_t local_time(int year, int month, int day, int hour, int minute, int second
 }
 
 child_limits child_limits_set = {0, -1};
+const char CLOSED_PIPE[] = "<closed pipe>";
 long child_rss_kb = 0;
 
 std::vector<std::string> words_of(const char *name)

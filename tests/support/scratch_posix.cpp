@@ -138,6 +138,20 @@ run_result run_artsift(const std::string &cwd, const std::vector<std::string> &a
                 close(log_pipe[1]);
             }
         }
+        if (child_limits_set.stdout_to == CLOSED_PIPE) {
+            int gone[2];
+            if (pipe(gone) != 0)
+                _exit(126);
+            close(gone[0]);
+            dup2(gone[1], 1);
+            close(gone[1]);
+        } else if (child_limits_set.stdout_to != nullptr) {
+            int fd = open(child_limits_set.stdout_to, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            if (fd < 0)
+                _exit(126);
+            dup2(fd, 1);
+            close(fd);
+        }
         if (chdir(cwd.c_str()) != 0)
             _exit(126);
         setenv("TZ", "UTC", 1);

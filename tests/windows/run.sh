@@ -268,6 +268,18 @@ nightly 1
 expect_same "nightly outcome without a new article" $'nothing new\r\nx' "$(bytes "$drive_c/artsift/outcome.txt")"
 expect_same "last search number after the nightly runs" $'1239\r\nx' "$(bytes "$drive_c/artsift/lastfind")"
 
+say "norun=256 with work to do: error level 0, as on DOS"
+printf 'Subject: Mac comm, v2\r\nArchive-name: macintosh/comm-faq\r\n\r\nNewer modems.\r\n' >"$spool/1240"
+# The error level is read inside cmd: wine hands Linux only the low 8 bits of cmd's status.
+printf '%s\r\n' '@echo off' 'c:\artsift\artsift.exe c:\artsift\artsift.cfg /norun=256 >c:\artsift\report.txt' \
+    '>c:\artsift\level.txt echo level %errorlevel%' 'if errorlevel 1 goto nonzero' '>>c:\artsift\level.txt echo run it' \
+    ':nonzero' >"$drive_c/artsift/norun.bat"
+set +e
+wine cmd /c 'c:\artsift\norun.bat' >"$build/norun.out" 2>&1
+set -e
+expect_same "error level of /norun=256 with work" $'level 0\r\nrun it\r\nx' "$(bytes "$drive_c/artsift/level.txt")"
+expect_same "report of /norun=256" $'c:\\spool\\answers\\1240 (macintosh/comm-faq)\r\nx' "$(bytes "$drive_c/artsift/report.txt")"
+
 wineserver -k >/dev/null 2>&1 || true
 trap - EXIT
 echo "windows: $((unit_passed + checks)) passed, 0 failed"

@@ -1,0 +1,44 @@
+// Host files on DOS: handles of DOS itself, and paths handed to it as they are. A file is
+// written in place: DOS has no rename over an existing file, and one process at a time runs, so
+// there is nobody to see it half written.
+#include "platform/host_file.h"
+#include "platform/dos/dos_calls.h"
+
+namespace {
+
+const int FILE_NOT_FOUND = 2, PATH_NOT_FOUND = 3;
+
+}  // namespace
+
+int host_open(const char *path, int mode)
+{
+    int h = mode == HOST_REPLACE ? dos_create(path) : dos_open(path);
+    if (h >= 0)
+        return h;
+    return mode != HOST_REPLACE && (h == -FILE_NOT_FOUND || h == -PATH_NOT_FOUND) ? HOST_GONE : -1;
+}
+
+long host_read(int fd, char *buf, size_t size)
+{
+    return dos_read(fd, buf, size);
+}
+
+long host_write(int fd, const char *buf, size_t size)
+{
+    return dos_write(fd, buf, size);
+}
+
+int host_close(int fd, int)
+{
+    return dos_close(fd);
+}
+
+int host_remove(const char *path)
+{
+    // DOS deletes only files: a directory, a device or a read-only file stays.
+    return dos_delete(path);
+}
+
+void host_files_reset()
+{
+}

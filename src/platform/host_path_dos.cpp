@@ -1,0 +1,28 @@
+// Paths on DOS: DOS itself takes either separator and folds case, so a path goes to it as the
+// program names it and there is never anything to resolve.
+#include "platform/host_path.h"
+
+#include <string.h>
+
+char *host_path(const char *path, char *out, size_t size)
+{
+    size_t len = strlen(path);
+    if (len >= size)
+        return nullptr;
+    memcpy(out, path, len + 1);
+    return out;
+}
+
+char *host_path_folded(const char *, char *, size_t)
+{
+    return nullptr;
+}
+
+char *host_path_to_write(const char *path, char *out)
+{
+    return host_path(path, out, HOST_PATHSIZE);
+}
+
+void host_path_reset()
+{
+}

@@ -1,0 +1,30 @@
+// The run lock on a POSIX host: flock(2) on a lock file, which the kernel lets go of when the
+// process ends, however it ends.
+#include "platform/run_lock.h"
+#include "platform/host_path.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+int run_lock(const char *path)
+{
+    char host[HOST_PATHSIZE];
+    struct stat st;
+    if (host_path_to_write(path, host) == nullptr || strlen(host) + 6 > sizeof host ||
+        (stat(host, &st) == 0 && !S_ISREG(st.st_mode)))
+        return RUN_UNLOCKED;
+    memcpy(host + strlen(host), ".lock", 6);
+    // The descriptor stays open, and so the lock held, for the rest of the process.
+    int fd = open(host, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0)
+        return RUN_UNLOCKED;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return RUN_LOCKED;
+    int busy = errno == EWOULDBLOCK;
+    close(fd);
+    return busy ? RUN_BUSY : RUN_UNLOCKED;
+}

@@ -1,0 +1,26 @@
+// Test double of the archiver for DOSBox, where no DOS archiver is packaged: it packs nothing,
+// it only appends its command tail, as a line, to C:\FAKEPACK.LOG, and exits with 0.
+#include "platform/dos/dos_calls.h"
+
+int main(int, char **)
+{
+    const char *tail = reinterpret_cast<const char *>(0x81);
+    unsigned char len = *reinterpret_cast<const unsigned char *>(0x80);
+    const char log[] = "C:\\FAKEPACK.LOG";
+    // Open to write (3D01h) and go to the end (4202h), or create the log on the first call.
+    dos_regs r = {0x3D01, 0, 0, reinterpret_cast<unsigned long>(log)};
+    int h;
+    if (dos_int21(&r) == 0) {
+        h = static_cast<int>(r.ax);
+        dos_regs seek = {0x4202, static_cast<unsigned long>(h), 0, 0};
+        dos_int21(&seek);
+    } else {
+        h = dos_create(log);
+    }
+    if (h < 0)
+        return 1;
+    dos_write(h, tail, len);
+    dos_write(h, "\r\n", 2);
+    dos_close(h);
+    return 0;
+}

@@ -1,0 +1,328 @@
+// A test double of the host around a run, preloaded into the program (LD_PRELOAD), that makes the
+// races and passing faults of a news spool happen at a set point instead of by chance. Each is
+// set by an environment variable of the child:
+//   SHIM_ARRIVE_FROM=DIR SHIM_ARRIVE_AFTER=N SHIM_ARRIVE_HIDDEN=a,b
+//       after the first listing has given N entries, every file of DIR is moved into the listed
+//       directory; the ones named in SHIM_ARRIVE_HIDDEN are never given by that listing (as
+//       files that sort before its cursor), the others are given once before it ends.
+//   SHIM_FAIL=name:call:ERRNO,...   (call: open or read; ERRNO: EACCES, EIO, EMFILE)
+//       opening or reading the article `name` fails so.
+//   SHIM_VANISH=1       every article is deleted just before it is opened.
+//   SHIM_FIFO=name      the article `name` is made a FIFO, with a writer that never writes, just
+//                       before it is opened.
+//   SHIM_LOCK_PROBE=FILE  when the first listing starts, another lock of FILE is tried, as a
+//                       second run would; SHIM_LOG then says "lock busy" or "lock free".
+//   SHIM_KILL_AT_RENAME=N  the process kills itself just before its Nth rename.
+//   SHIM_LOG=FILE       at exit, FILE gets a line "opendir PATH" for every directory opened by
+//                       path, in order.
+// Articles are what the program opens relative to an open directory (openat); nothing else is
+// touched.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+template <typename F> F next(const char *name)
+{
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+const int MAXNAMES = 64;
+
+struct name_list {
+    int count;
+    char names[MAXNAMES][256];
+};
+
+int listed(const name_list &l, const char *name)
+{
+    for (int i = 0; i < l.count; ++i)
+        if (strcmp(l.names[i], name) == 0)
+            return 1;
+    return 0;
+}
+
+void split(const char *text, name_list *l)
+{
+    l->count = 0;
+    while (text != nullptr && *text != '\0' && l->count < MAXNAMES) {
+        size_t len = strcspn(text, ",");
+        snprintf(l->names[l->count++], sizeof l->names[0], "%.*s", static_cast<int>(len), text);
+        text += len;
+        if (*text == ',')
+            ++text;
+    }
+}
+
+// The first listing and what happens to it.
+DIR *first = nullptr;
+long given = 0;
+int arrived = 0;
+name_list hidden, pending;  // pending: arrivals not hidden and not yet given
+struct dirent64 made;        // an arrival given by the shim itself
+
+char opened[4096];  // "opendir PATH" lines
+size_t opened_len = 0;
+int first_done = 0;
+int fifo_writer = -1;
+const char *lock_seen = nullptr;  // what the lock probe found
+long renames = 0;
+
+void probe_lock()
+{
+    const char *path = getenv("SHIM_LOCK_PROBE");
+    if (path == nullptr || lock_seen != nullptr)
+        return;
+    int fd = next<int (*)(const char *, int, ...)>("open")(path, O_RDWR | O_CLOEXEC);
+    lock_seen = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) < 0 && errno == EWOULDBLOCK ? "lock busy" : "lock free";
+    if (fd >= 0)
+        next<int (*)(int)>("close")(fd);
+}
+
+// Faults: per article name, which call fails with which errno; descriptors of faulty reads.
+struct fault {
+    char name[256];
+    int on_read;
+    int error;
+};
+fault faults[MAXNAMES];
+int fault_count = -1;
+int read_faults[1024];
+
+int error_named(const char *name)
+{
+    if (strcmp(name, "EACCES") == 0)
+        return EACCES;
+    if (strcmp(name, "EIO") == 0)
+        return EIO;
+    if (strcmp(name, "EMFILE") == 0)
+        return EMFILE;
+    return EPERM;
+}
+
+void load_faults()
+{
+    if (fault_count >= 0)
+        return;
+    fault_count = 0;
+    name_list items;
+    split(getenv("SHIM_FAIL"), &items);
+    for (int i = 0; i < items.count; ++i) {
+        char name[256], call[16], error[16];
+        if (sscanf(items.names[i], "%255[^:]:%15[^:]:%15s", name, call, error) != 3)
+            continue;
+        fault &f = faults[fault_count++];
+        snprintf(f.name, sizeof f.name, "%s", name);
+        f.on_read = strcmp(call, "read") == 0;
+        f.error = error_named(error);
+    }
+}
+
+void arrive(DIR *d)
+{
+    const char *from = getenv("SHIM_ARRIVE_FROM");
+    arrived = 1;
+    if (from == nullptr)
+        return;
+    split(getenv("SHIM_ARRIVE_HIDDEN"), &hidden);
+    pending.count = 0;
+    auto real_readdir = next<struct dirent64 *(*)(DIR *)>("readdir64");
+    DIR *src = next<DIR *(*)(const char *)>("opendir")(from);
+    if (src == nullptr)
+        return;
+    while (struct dirent64 *e = real_readdir(src)) {
+        if (e->d_name[0] == '.')
+            continue;
+        char path[4096];
+        snprintf(path, sizeof path, "%s/%s", from, e->d_name);
+        if (renameat(AT_FDCWD, path, dirfd(d), e->d_name) == 0 && !listed(hidden, e->d_name) &&
+            pending.count < MAXNAMES)
+            snprintf(pending.names[pending.count++], sizeof pending.names[0], "%s", e->d_name);
+    }
+    closedir(src);
+}
+
+void drop_pending(const char *name)
+{
+    for (int i = 0; i < pending.count; ++i)
+        if (strcmp(pending.names[i], name) == 0) {
+            memmove(pending.names[i], pending.names[i + 1], sizeof pending.names[0] * (pending.count - i - 1));
+            --pending.count;
+            return;
+        }
+}
+
+struct dirent64 *shim_readdir(DIR *d)
+{
+    auto real_readdir = next<struct dirent64 *(*)(DIR *)>("readdir64");
+    probe_lock();
+    if (first == nullptr && !first_done && getenv("SHIM_ARRIVE_FROM") != nullptr)
+        first = d;
+    if (d != first)
+        return real_readdir(d);
+    if (!arrived && given >= atol(getenv("SHIM_ARRIVE_AFTER") ? getenv("SHIM_ARRIVE_AFTER") : "0"))
+        arrive(d);
+    for (;;) {
+        struct dirent64 *e = real_readdir(d);
+        if (e == nullptr) {
+            if (!arrived)
+                arrive(d);
+            if (pending.count == 0)
+                return nullptr;
+            memset(&made, 0, sizeof made);
+            made.d_ino = 1;
+            made.d_type = DT_UNKNOWN;
+            snprintf(made.d_name, sizeof made.d_name, "%s", pending.names[0]);
+            drop_pending(made.d_name);
+            return &made;
+        }
+        if (arrived && listed(hidden, e->d_name))
+            continue;
+        drop_pending(e->d_name);
+        ++given;
+        return e;
+    }
+}
+
+// What happens to the article `name` in the directory `dirfd` before it is opened.
+int before_open(int dirfd, const char *name)
+{
+    if (dirfd == AT_FDCWD || strchr(name, '/') != nullptr)
+        return 0;
+    load_faults();
+    for (int i = 0; i < fault_count; ++i)
+        if (!faults[i].on_read && strcmp(faults[i].name, name) == 0) {
+            errno = faults[i].error;
+            return -1;
+        }
+    if (getenv("SHIM_VANISH") != nullptr)
+        unlinkat(dirfd, name, 0);
+    const char *fifo = getenv("SHIM_FIFO");
+    if (fifo != nullptr && strcmp(fifo, name) == 0 && fifo_writer < 0) {
+        unlinkat(dirfd, name, 0);
+        mkfifoat(dirfd, name, 0644);
+        auto real_openat = next<int (*)(int, const char *, int, ...)>("openat");
+        fifo_writer = real_openat(dirfd, name, O_RDWR | O_NONBLOCK);
+    }
+    return 0;
+}
+
+int after_open(int fd, int dirfd, const char *name)
+{
+    if (fd < 0 || fd >= 1024 || dirfd == AT_FDCWD)
+        return fd;
+    load_faults();
+    read_faults[fd] = 0;
+    for (int i = 0; i < fault_count; ++i)
+        if (faults[i].on_read && strcmp(faults[i].name, name) == 0)
+            read_faults[fd] = faults[i].error;
+    return fd;
+}
+
+int shim_openat(const char *which, int dirfd, const char *name, int flags, mode_t mode)
+{
+    if (before_open(dirfd, name) < 0)
+        return -1;
+    auto real = next<int (*)(int, const char *, int, ...)>(which);
+    return after_open(real(dirfd, name, flags, mode), dirfd, name);
+}
+
+__attribute__((destructor)) void write_log()
+{
+    const char *log = getenv("SHIM_LOG");
+    if (log == nullptr)
+        return;
+    FILE *f = fopen(log, "w");
+    if (f != nullptr) {
+        fwrite(opened, 1, opened_len, f);
+        if (lock_seen != nullptr)
+            fprintf(f, "%s\n", lock_seen);
+        fclose(f);
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+struct dirent *readdir(DIR *d)
+{
+    return reinterpret_cast<struct dirent *>(shim_readdir(d));
+}
+
+struct dirent64 *readdir64(DIR *d)
+{
+    return shim_readdir(d);
+}
+
+DIR *opendir(const char *name)
+{
+    int len = snprintf(opened + opened_len, sizeof opened - opened_len, "opendir %s\n", name);
+    if (len > 0 && opened_len + static_cast<size_t>(len) < sizeof opened)
+        opened_len += static_cast<size_t>(len);
+    return next<DIR *(*)(const char *)>("opendir")(name);
+}
+
+int closedir(DIR *d)
+{
+    // A later listing may get the same address: it is not the first one.
+    if (d == first) {
+        first = nullptr;
+        first_done = 1;
+    }
+    return next<int (*)(DIR *)>("closedir")(d);
+}
+
+int openat(int dirfd, const char *name, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    mode_t mode = (flags & O_CREAT) ? static_cast<mode_t>(va_arg(args, int)) : 0;
+    va_end(args);
+    return shim_openat("openat", dirfd, name, flags, mode);
+}
+
+int openat64(int dirfd, const char *name, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    mode_t mode = (flags & O_CREAT) ? static_cast<mode_t>(va_arg(args, int)) : 0;
+    va_end(args);
+    return shim_openat("openat64", dirfd, name, flags, mode);
+}
+
+ssize_t read(int fd, void *buf, size_t size)
+{
+    if (fd >= 0 && fd < 1024 && read_faults[fd] != 0) {
+        errno = read_faults[fd];
+        return -1;
+    }
+    return next<ssize_t (*)(int, void *, size_t)>("read")(fd, buf, size);
+}
+
+int rename(const char *from, const char *to)
+{
+    const char *at = getenv("SHIM_KILL_AT_RENAME");
+    if (at != nullptr && ++renames == atol(at))
+        kill(getpid(), SIGKILL);
+    return next<int (*)(const char *, const char *)>("rename")(from, to);
+}
+
+int close(int fd)
+{
+    if (fd >= 0 && fd < 1024)
+        read_faults[fd] = 0;
+    return next<int (*)(int)>("close")(fd);
+}
+
+}  // extern "C"
