@@ -22,7 +22,7 @@ if [ $quick -eq 1 ]; then
   bash scripts/setup.sh
 else
   bash scripts/setup.sh dpkg-dev lintian clang libclang-rt-dev valgrind \
-    --no-recommends zip unzip g++-mingw-w64-x86-64-posix wine wine64 googletest
+    --no-recommends zip unzip g++-mingw-w64-x86-64-posix wine wine64 googletest dosbox lld llvm
 fi
 
 suite() {
