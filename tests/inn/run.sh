@@ -17,7 +17,8 @@
 # innd starts), as on a server where the group has lived long. There the runs with 16-bit
 # numbers take only the articles below 65536; runs with /script=sh and /numbers=32 take them
 # all, their shell scripts are run by dash as the user news with Info-ZIP's zip as the packer,
-# and unzip -p of every archive must give each wanted posting byte for byte.
+# and unzip -p of every archive must give each wanted posting byte for byte. On that spool the
+# README's configuration and cron line run two nights, as cron runs them.
 #
 # How INN gets here: the inn2 and inn2-inews packages are fetched with apt-get download and
 # unpacked with dpkg-deb -x under WORK_FOLDER; only their shared-library dependencies are
@@ -614,8 +615,85 @@ test_high() {
     thirty_two; saved=$saved32; run_artsift second-32; saved32=$saved
     thirty_two; saved=$saved32; run_artsift third-32; saved32=$saved
     say "$mode_label the archives: $(cd "$root/z" && for z in *.zip; do printf '%s: %s; ' "$z" "$(unzip -Z1 "$z" | tr '\n' ' ')"; done)"
+    readme_night
 
     stop_innd
+}
+
+# The README's nightly run on the spool of the instance that passed 65535: its configuration and
+# its cron line taken from README.md, with the host's folders (/var/lib/artsift, /srv/faq and
+# INN's /var/spool/news/articles) moved into the instance, run twice as cron runs a line: by
+# /bin/sh, as the user news, in a bare environment. The first night archives the newest posting
+# of each wanted archive, the second finds nothing; neither says anything that cron would mail.
+readme_night() {
+    local readme=$repo/README.md night=$root/night line cmd n a night_no want got
+    local -a moves=(-e "s|/var/lib/artsift|$short_root/night/lib|g"
+                    -e "s|/var/spool/news/articles|$short_root/articles|g"
+                    -e "s|/srv/faq|$short_root/night/faq|g")
+    mkdir -p "$night/lib/tmp" "$night/faq" "$night/bin"
+    cp "$artsift" "$night/bin/artsift"
+    awk '/^`\/var\/lib\/artsift\/artsift.cfg`:$/ { f = 1; next }
+         f && /^```$/ { if (inside) exit; inside = 1; next }
+         f && inside' "$readme" | sed "${moves[@]}" > "$night/lib/artsift.cfg"
+    grep -q '^/script=sh\|/script=sh' "$night/lib/artsift.cfg" || die "no configuration with /script=sh in README.md"
+    line=$(grep -m1 '^30 4 \* \* \*  news  ' "$readme") || die "no cron line in README.md"
+    cmd=$(sed "${moves[@]}" <<< "${line#30 4 \* \* \*  news  }")
+    chown -R news:news "$night"
+
+    # What the configuration wants: archive name -> copy name, all in one archive file.
+    local -A copy_of=() newest=()
+    while read -r a n; do copy_of[${a,,}]=$n; done < <(
+        sed -n "s|^/archive='\([^']*\)' /name=\([^ ]*\).*|\1 \2|p" "$night/lib/artsift.cfg")
+    local zip
+    zip=$(sed -n "s|^/file='\([^']*\)'.*|\1|p" "$night/lib/artsift.cfg")
+    : > "$night/expect.matches"
+    for n in $(entries); do
+        a=${archive_at[$n]-}
+        [[ -n $a && -n ${copy_of[${a,,}]-} ]] || continue
+        printf '%s%s (%s)\n' "$dos_answers" "$n" "$a" >> "$night/expect.matches"
+        if ((n > ${newest[${a,,}]:-0})); then newest[${a,,}]=$n; fi
+    done
+
+    # The first night has work, so the line ends with the script's status 0; the second finds
+    # nothing, and ends with artsift's 1.
+    for night_no in 1 2; do
+        local status=0
+        (cd / && as_news env -i PATH="$short_root/night/bin:/usr/bin:/bin" HOME=/ SHELL=/bin/sh LOGNAME=news \
+            sh -c "$cmd" > "$night/mail.$night_no" 2>&1) || status=$?
+        if [[ $status != $((night_no - 1)) ]]; then
+            failures=$((failures + 1))
+            say "MISMATCH in the README's night $night_no: the cron line ended with status $status" >&2
+        fi
+        if [[ -s $night/mail.$night_no ]]; then
+            failures=$((failures + 1))
+            say "MISMATCH in the README's night $night_no: cron would mail:" >&2
+            cat "$night/mail.$night_no" >&2
+        fi
+    done
+    sort "$night/expect.matches" > "$night/expect.sorted"
+    sort "$night/lib/matches.log" > "$night/got.sorted"
+    check_same "the README's nights: matches.log" "$night/expect.sorted" "$night/got.sorted"
+    if [[ $(grep -c '^artsift 1.0 Apr  5 1993 ' "$night/lib/artsift.log") != 2 || $(wc -l < "$night/lib/artsift.log") != 2 ]]; then
+        failures=$((failures + 1))
+        say "MISMATCH in the README's nights: artsift.log must hold the two banners only:" >&2
+        cat -A "$night/lib/artsift.log" >&2
+    fi
+    printf '%u\r\n' "$(entries | sort -n | tail -n 1)" > "$night/expect.last"
+    check_same "the README's nights: saved number" "$night/expect.last" "$night/lib/lastfind"
+    [[ ! -e $night/lib/faqbatch.sh ]] || { failures=$((failures + 1)); say "MISMATCH: night 2 left a script" >&2; }
+    want=$(for a in "${!newest[@]}"; do echo "${copy_of[$a]}"; done | sort | tr '\n' ' ')
+    got=$(unzip -Z1 "$root/night/faq/${zip##*/}" 2>/dev/null | sort | tr '\n' ' ') || got="(no archive)"
+    if [[ $got != "$want" ]]; then
+        failures=$((failures + 1))
+        say "MISMATCH in the README's nights: ${zip##*/} holds $got, not $want" >&2
+    fi
+    for a in "${!newest[@]}"; do
+        unzip -p "$root/night/faq/${zip##*/}" "${copy_of[$a]}" > "$night/member" 2>/dev/null || true
+        check_same "the README's nights: ${copy_of[$a]} (unzip -p)" "$answers/${newest[$a]}" "$night/member"
+    done
+    [[ -z $(ls -A "$night/lib/tmp") ]] || { failures=$((failures + 1)); say "MISMATCH: copies left in tmp/" >&2; }
+    say "the README's cron line, two nights: $(wc -l < "$night/lib/matches.log") matches," \
+        "$(unzip -Z1 "$root/night/faq/${zip##*/}" 2>/dev/null | tr '\n' ' ')in ${zip##*/}"
 }
 
 test_instance true
