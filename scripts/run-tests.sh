@@ -17,7 +17,13 @@ timed() {
   echo "== $name passed in $((SECONDS - start)) s"
 }
 
-bash scripts/setup.sh
+# Everything the suites install, at once, so that a user without sudo learns it all in one go.
+if [ $quick -eq 1 ]; then
+  bash scripts/setup.sh
+else
+  bash scripts/setup.sh dpkg-dev lintian clang libclang-rt-dev valgrind \
+    --no-recommends zip unzip g++-mingw-w64-x86-64-posix wine wine64 googletest dosbox lld llvm
+fi
 
 suite() {
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

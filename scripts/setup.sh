@@ -1,36 +1,49 @@
 #!/usr/bin/env bash
 # Installs what building and testing artsift needs on a Debian or Ubuntu machine: a C++ compiler,
-# CMake and GoogleTest. Extra packages may be named as arguments, after an optional
-# --no-recommends that leaves their recommended packages out. Does nothing when all are there.
+# CMake and GoogleTest. Extra packages may be named as arguments; those after a --no-recommends
+# are installed without their recommended packages. Does nothing when all are there.
 #
 # Installing takes root: root runs apt-get itself, another user through sudo when there is a
-# sudo; without one, the script names the command to run as root and fails.
+# sudo; without one, the script names the commands to run as root and fails.
 set -euo pipefail
 
-recommends=()
-if [ "${1:-}" = "--no-recommends" ]; then
-  recommends=(--no-install-recommends)
-  shift
-fi
-packages=(cmake g++ make libgtest-dev tzdata "$@")
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+with=(cmake g++ make libgtest-dev tzdata)
+without=()
+lean=0
+for p in "$@"; do
+  if [ "$p" = "--no-recommends" ]; then
+    lean=1
+  elif [ $lean -eq 1 ]; then
+    without+=("$p")
+  else
+    with+=("$p")
+  fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+missing_with=()
+missing_without=()
+for p in "${with[@]}"; do installed "$p" || missing_with+=("$p"); done
+for p in "${without[@]}"; do installed "$p" || missing_without+=("$p"); done
+[ $((${#missing_with[@]} + ${#missing_without[@]})) -eq 0 ] && exit 0
 
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then
   if ! command -v sudo >/dev/null; then
-    echo "setup: missing packages: ${missing[*]}" >&2
-    echo "setup: installing them needs root, and there is no sudo here; as root, run" >&2
-    echo "  apt-get update && apt-get install ${recommends[*]} ${missing[*]}" >&2
-    echo "setup: (for instance with su -c '...'), then run this command again." >&2
+    echo "setup: missing packages: ${missing_with[*]} ${missing_without[*]}" >&2
+    echo "setup: installing them needs root, and there is no sudo here; as root (su -), run" >&2
+    echo "  apt-get update" >&2
+    [ ${#missing_with[@]} -gt 0 ] && echo "  apt-get install ${missing_with[*]}" >&2
+    [ ${#missing_without[@]} -gt 0 ] && echo "  apt-get install --no-install-recommends ${missing_without[*]}" >&2
+    echo "setup: then run this command again." >&2
     exit 1
   fi
   as_root=(sudo)
 fi
-echo "installing: ${missing[*]}"
+apt_install() {
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq "$@" >/dev/null
+}
+echo "installing: ${missing_with[*]} ${missing_without[*]}"
 "${as_root[@]}" apt-get update -qq
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
-  "${recommends[@]}" "${missing[@]}" >/dev/null
+[ ${#missing_with[@]} -eq 0 ] || apt_install "${missing_with[@]}"
+[ ${#missing_without[@]} -eq 0 ] || apt_install --no-install-recommends "${missing_without[@]}"

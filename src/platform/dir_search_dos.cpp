@@ -41,7 +41,14 @@ int find_first(const char *pattern, unsigned mask, find_data *fd)
     fd->handle = fd->dta;
     fd->mask = static_cast<unsigned char>(mask);
     dos_set_dta(fd->dta);
-    return take(fd, dos_find_first(pattern, mask));
+    int found = dos_find_first(pattern, mask);
+    // "File not found" and "no more files" say the directory was searched; anything else
+    // ("path not found" above all) that it could not be.
+    if (found < 0 && found != -2 && found != -18) {
+        fd->handle = nullptr;
+        return FIND_CANNOT_SEARCH;
+    }
+    return take(fd, found);
 }
 
 int find_next(find_data *fd)

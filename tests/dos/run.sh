@@ -26,19 +26,7 @@ fail() { printf 'tests/dos/run.sh: %s\n' "$*" >&2; exit 1; }
 # --- What the build and the run need ---------------------------------------------------------------
 
 packages=(dosbox clang lld llvm cmake make)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]} > 0)); then
-    say "installing ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt_install=(apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}")
-    if ! "${apt_install[@]}"; then
-        apt-get -o DPkg::Lock::Timeout=600 update
-        "${apt_install[@]}"
-    fi
-fi
+bash "$root/scripts/setup.sh" --no-recommends "${packages[@]}"
 
 say "building artsift.com and the helpers"
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/dos-com.cmake" >/dev/null

@@ -13,6 +13,13 @@
 # batch file and the saved number byte for byte with what they must be. Then it feeds two more
 # postings and runs again (only the new ones may be looked at), and once more with nothing new.
 #
+# A third instance starts news.answers at 65534 (its line in the active file is written before
+# innd starts), as on a server where the group has lived long. There the runs with 16-bit
+# numbers take only the articles below 65536; runs with /script=sh and /numbers=32 take them
+# all, their shell scripts are run by dash as the user news with Info-ZIP's zip as the packer,
+# and unzip -p of every archive must give each wanted posting byte for byte. On that spool the
+# README's configuration and cron line run two nights, as cron runs them.
+#
 # How INN gets here: the inn2 and inn2-inews packages are fetched with apt-get download and
 # unpacked with dpkg-deb -x under WORK_FOLDER; only their shared-library dependencies are
 # installed with apt. Installing inn2 with apt instead would pull in cron and a mail transport
@@ -116,6 +123,10 @@ if [[ -z $artsift ]]; then
     artsift=$work/artsift-build/artsift
 fi
 [[ -x $artsift ]] || die "no artsift program at $artsift"
+# The shell-script runs: Info-ZIP's zip as the packer, unzip to check the archives, Debian's dash.
+for tool in zip:zip unzip:unzip dash:dash; do
+    command -v "${tool%%:*}" >/dev/null || apt_install "${tool#*:}"
+done
 artsift=$(cd "$(dirname "$artsift")" && pwd)/$(basename "$artsift")
 
 # ---------------------------------------------------------------------------------------------
@@ -156,7 +167,7 @@ finish() {
         rm -rf "$short"
     fi
     if [[ $status == 0 ]]; then
-        say "ran with INN $inn_version (wireformat true and false): all checks passed in $((SECONDS - started)) s"
+        say "ran with INN $inn_version (wireformat true and false, numbers past 65535): all checks passed in $((SECONDS - started)) s"
     else
         say "ran with INN $inn_version: FAILED after $((SECONDS - started)) s; INN's files are in $inn_base"
     fi
@@ -198,7 +209,7 @@ free_port() {
     die "no free port found"
 }
 
-setup_instance() { # mode wireformat
+setup_instance() { # mode wireformat [first news.answers number]
     root=$inn_base/$1
     short_root=$short/$1
     port=$(free_port)
@@ -213,6 +224,11 @@ setup_instance() { # mode wireformat
     rm "$root/etc/inn.conf.stock"
     cp "$here/storage.conf" "$here/newsfeeds" "$here/incoming.conf" "$root/etc/"
     cp "$here/active" "$root/db/active"
+    # A group that has lived long: its next article gets the number given, and the numbers
+    # that follow it in order.
+    if [[ -n ${3:-} ]]; then
+        printf 'news.answers %010u %010u y\n' $(($3 - 1)) "$3" >> "$root/db/active"
+    fi
     : > "$root/db/active.times"
     : > "$root/db/newsgroups"
     : > "$root/db/history"
@@ -265,6 +281,7 @@ start_innd() {
     [[ $greeting == 20[01]* ]] || die "innd greets with '$greeting' on 127.0.0.1:$port"
 
     for group in news.answers news.announce.newusers; do
+        grep -q "^$group " "$root/db/active" && continue
         inn ctlinnd -t 10 newgroup "$group" y artsift-test >/dev/null ||
             { show_logs; die "ctlinnd newgroup $group failed"; }
     done
@@ -349,17 +366,22 @@ inject() { # posting
 }
 
 # Writes expect.out, expect.bat (or removes it), expect.last and expect.status for a run that
-# starts from saved number $1.
+# starts from saved number $1, with the article numbers of $numbers bits (16 or 32) and the
+# batch file of kind $script (bat or sh). With 16 bits a name counts modulo 65536, and one
+# that is not its number so is never taken.
 expect() {
-    local last=$1 high=$1 n a i archive file name
+    local last=$1 high=$1 n r a i archive file name
     local -a found=()
     for i in "${!rows[@]}"; do found[i]=0; done
     : > "$run_dir/expect.out"
     # The report follows the order of the directory listing (unsorted), as the scan meets it.
     for n in $(entries); do
         [[ $n =~ ^[1-9][0-9]*$ ]] || die "unexpected entry $answers/$n"
-        ((n > last)) || continue
-        if ((n > high)); then high=$n; fi
+        r=$n
+        if ((numbers == 16)); then r=$((n % 65536)); fi
+        ((r > last)) || continue
+        if ((r > high)); then high=$r; fi
+        ((r == n)) || continue
         a=${archive_at[$n]-}
         [[ -n $a ]] || continue
         for i in "${!rows[@]}"; do
@@ -374,9 +396,24 @@ expect() {
     for i in "${!rows[@]}"; do
         ((found[i])) || continue
         IFS='|' read -r archive file name <<< "${rows[i]}"
-        printf 'copy %s%u %s%s\r\n%s %s %s%s\r\n' "$dos_answers" "${found[i]}" "$temp" "$name" \
-            "$packer" "$file" "$temp" "$name" >> "$run_dir/expect.bat"
+        if [[ $script == sh ]]; then
+            if [[ ! -s $run_dir/expect.bat ]]; then
+                printf '#!/bin/sh\n%s\n%s\nstatus=0\n' \
+                    '# Written by artsift. A failed copy or packer run does not stop the rows after it;' \
+                    '# the script then ends with status 1.' > "$run_dir/expect.bat"
+            fi
+            file=$sh_archives/${file##*\\}
+            printf "cp -- '%s%u' '%s%s' &&\n%s '%s' '%s%s' || status=1\n" "$dir" "${found[i]}" "$sh_temp" \
+                "$name" "$sh_packer" "$file" "$sh_temp" "$name" >> "$run_dir/expect.bat"
+            member_at["$file|$name"]=${found[i]}
+        else
+            printf 'copy %s%u %s%s\r\n%s %s %s%s\r\n' "$dos_answers" "${found[i]}" "$temp" "$name" \
+                "$packer" "$file" "$temp" "$name" >> "$run_dir/expect.bat"
+        fi
     done
+    if [[ $script == sh && -s $run_dir/expect.bat ]]; then
+        echo 'exit $status' >> "$run_dir/expect.bat"
+    fi
     printf '%u\r\n' "$high" > "$run_dir/expect.last"
     expect_high=$high
     if [[ -s $run_dir/expect.bat ]]; then
@@ -399,6 +436,9 @@ check_same() { # what expected actual
 
 spool_sums() { (cd "$root/articles" && find . -type f -exec md5sum {} + | sort); }
 
+# Runs artsift with the configuration $cfg (its last file $last_file, its batch file
+# $batch_file, numbers of $numbers bits, a batch file of kind $script) and checks what it did;
+# the saved number it must start from is $saved.
 run_artsift() { # label
     local label=$1 status
     run_dir=$root/artsift/$label
@@ -407,7 +447,7 @@ run_artsift() { # label
     saved=$expect_high
     spool_sums > "$run_dir/spool.before"
     status=0
-    (cd "$run_dir" && env -u SWITCHAR TZ=UTC "$artsift" "$root/artsift/artsift.cfg" \
+    (cd "$run_dir" && env -u SWITCHAR TZ=UTC "$artsift" "$cfg" \
         > "$run_dir/out" 2> "$run_dir/err") || status=$?
     echo "$status" > "$run_dir/status"
     spool_sums > "$run_dir/spool.after"
@@ -415,11 +455,11 @@ run_artsift() { # label
     local what="$mode_label $label"
     check_same "$what: exit status" "$run_dir/expect.status" "$run_dir/status"
     check_same "$what: report on standard output" "$run_dir/expect.out" "$run_dir/out"
-    check_same "$what: saved number" "$run_dir/expect.last" "$state/lastfind"
+    check_same "$what: saved number" "$run_dir/expect.last" "$last_file"
     if [[ -f $run_dir/expect.bat ]]; then
-        check_same "$what: batch file" "$run_dir/expect.bat" "$state/faqbatch.bat"
-        cp "$state/faqbatch.bat" "$run_dir/" 2>/dev/null || true
-    elif [[ -e $state/faqbatch.bat ]]; then
+        check_same "$what: batch file" "$run_dir/expect.bat" "$batch_file"
+        cp "$batch_file" "$run_dir/" 2>/dev/null || true
+    elif [[ -e $batch_file ]]; then
         failures=$((failures + 1))
         say "MISMATCH in $what: a batch file is left although nothing was found" >&2
     fi
@@ -429,6 +469,44 @@ run_artsift() { # label
         cat -A "$run_dir/err" >&2
     fi
     check_same "$what: spool left as it was" "$run_dir/spool.before" "$run_dir/spool.after"
+    if [[ $script == sh && -f $batch_file ]]; then
+        run_script
+    fi
+}
+
+# Runs the shell script with Debian's dash as the news user would, in an empty folder, and
+# checks that every archive holds, under each copy's name, the posting it must hold byte for
+# byte, and nothing else; the copies have gone into the archives.
+run_script() {
+    local status=0 key file name members
+    mkdir -p "$run_dir/cwd"
+    (cd "$run_dir/cwd" && as_news dash "$batch_file" > "$run_dir/script.out" 2>&1) || status=$?
+    if [[ $status != 0 ]]; then
+        failures=$((failures + 1))
+        say "MISMATCH in $what: dash $batch_file ended with status $status:" >&2
+        cat "$run_dir/script.out" >&2
+    fi
+    for key in "${!member_at[@]}"; do
+        file=${key%%|*}
+        name=${key#*|}
+        unzip -p "$file" "$name" > "$run_dir/member" 2>/dev/null || true
+        check_same "$what: $name in $file (unzip -p)" "$answers/${member_at[$key]}" "$run_dir/member"
+    done
+    for file in "$sh_archives"/*.zip; do
+        [[ -f $file ]] || continue
+        members=$(unzip -Z1 "$file" | sort | tr '\n' ' ') || members="(unreadable)"
+        local want=
+        want=$(for key in "${!member_at[@]}"; do if [[ ${key%%|*} == "$file" ]]; then echo "${key#*|}"; fi; done |
+               sort | tr '\n' ' ')
+        if [[ $members != "$want" ]]; then
+            failures=$((failures + 1))
+            say "MISMATCH in $what: $file holds $members, not $want" >&2
+        fi
+    done
+    if [[ -n $(ls -A "$sh_temp_dir") || -n $(ls -A "$run_dir/cwd") ]]; then
+        failures=$((failures + 1))
+        say "MISMATCH in $what: copies left behind: $(ls -A "$sh_temp_dir" "$run_dir/cwd")" >&2
+    fi
 }
 
 # The tradspool must really hold the line ends that wireformat says.
@@ -460,6 +538,7 @@ test_instance() { # wireformat
     ((${#dir} <= 53)) || die "spool name $dir is longer than artsift takes"
     dos_answers=${dir//\//\\}
     sed -e "s|@SHORT@|$short_root|g" "$here/artsift.cfg.in" > "$state/artsift.cfg"
+    cfg=$state/artsift.cfg last_file=$state/lastfind batch_file=$state/faqbatch.bat numbers=16 script=bat
 
     saved=0
     archive_at=()
@@ -482,8 +561,144 @@ test_instance() { # wireformat
     stop_innd
 }
 
+# The configuration of the shell-script runs: the rows of artsift.cfg, with archives and
+# copies in folders of the instance, zip as the packer, 32-bit numbers and files of their own.
+sh_configuration() {
+    sh_archives=$short_root/z
+    sh_temp=$short_root/t/
+    sh_temp_dir=$root/t
+    sh_packer='zip -q -j -m'
+    mkdir -p "$root/z" "$root/t"
+    chown news:news "$root/z" "$root/t"
+    sed -e "s|@SHORT@|$short_root|g" -e "s|'c:/archive/|'$sh_archives/|" \
+        -e "s|^/temp='c:/faq/'|/temp='$sh_temp'|" "$here/artsift.cfg.in" > "$state/artsift-sh.cfg"
+    printf '%s\n' "/last='$short_root/artsift/lastfind32' /batch='$short_root/artsift/faqbatch.sh'" \
+        "/script=sh /numbers=32 /packer='$sh_packer'" >> "$state/artsift-sh.cfg"
+}
+declare -A member_at # "archive|copy name" -> article number the archive must hold under that name
+
+# A news.answers that has passed 65535: its postings are numbered from 65534 on. The DOS batch
+# runs with 16-bit numbers take the two below 65536 only; the shell-script runs with 32-bit
+# numbers take them all, dash runs the script with zip as the packer, and unzip -p gives each
+# wanted posting back byte for byte.
+test_high() {
+    mode_label="numbers past 65535:"
+    setup_instance high true 65534
+    answers=$root/articles/news/answers
+    state=$root/artsift
+    dir=$short_root/articles/news/answers/
+    ((${#dir} <= 53)) || die "spool name $dir is longer than artsift takes"
+    dos_answers=${dir//\//\\}
+    sed -e "s|@SHORT@|$short_root|g" "$here/artsift.cfg.in" > "$state/artsift.cfg"
+    sh_configuration
+    archive_at=()
+    member_at=()
+    saved16=0 saved32=0
+    start_innd
+    say "$mode_label innd $innd_pid on 127.0.0.1:$port, spool $answers"
+
+    for posting in "${round1[@]}"; do inject "$posting"; done
+    check_active
+    say "$mode_label first postings filed as $(numbers)"
+    [[ $(entries | sort -n | head -n 1) == 65534 ]] || die "news.answers did not start at 65534"
+    sixteen() { cfg=$state/artsift.cfg last_file=$state/lastfind batch_file=$state/faqbatch.bat numbers=16 script=bat; }
+    thirty_two() { cfg=$state/artsift-sh.cfg last_file=$state/lastfind32 batch_file=$state/faqbatch.sh numbers=32 script=sh; }
+    sixteen; saved=$saved16; run_artsift first-16; saved16=$saved
+    grep -q '65536\|65537' "$root/artsift/first-16/out" && die "a 16-bit run took an article past 65535"
+    thirty_two; saved=$saved32; run_artsift first-32; saved32=$saved
+    grep -q '65537' "$root/artsift/first-32/out" || die "the 32-bit run did not take the articles past 65535"
+
+    for posting in "${round2[@]}"; do inject "$posting"; done
+    check_active
+    say "$mode_label two more filed, news.answers now $(numbers)"
+    sixteen; saved=$saved16; run_artsift second-16; saved16=$saved
+    thirty_two; saved=$saved32; run_artsift second-32; saved32=$saved
+    thirty_two; saved=$saved32; run_artsift third-32; saved32=$saved
+    say "$mode_label the archives: $(cd "$root/z" && for z in *.zip; do printf '%s: %s; ' "$z" "$(unzip -Z1 "$z" | tr '\n' ' ')"; done)"
+    readme_night
+
+    stop_innd
+}
+
+# The README's nightly run on the spool of the instance that passed 65535: its configuration and
+# its cron line taken from README.md, with the host's folders (/var/lib/artsift, /srv/faq and
+# INN's /var/spool/news/articles) moved into the instance, run twice as cron runs a line: by
+# /bin/sh, as the user news, in a bare environment. The first night archives the newest posting
+# of each wanted archive, the second finds nothing; neither says anything that cron would mail.
+readme_night() {
+    local readme=$repo/README.md night=$root/night line cmd n a night_no want got
+    local -a moves=(-e "s|/var/lib/artsift|$short_root/night/lib|g"
+                    -e "s|/var/spool/news/articles|$short_root/articles|g"
+                    -e "s|/srv/faq|$short_root/night/faq|g")
+    mkdir -p "$night/lib/tmp" "$night/faq" "$night/bin"
+    cp "$artsift" "$night/bin/artsift"
+    awk '/^`\/var\/lib\/artsift\/artsift.cfg`:$/ { f = 1; next }
+         f && /^```$/ { if (inside) exit; inside = 1; next }
+         f && inside' "$readme" | sed "${moves[@]}" > "$night/lib/artsift.cfg"
+    grep -q '^/script=sh\|/script=sh' "$night/lib/artsift.cfg" || die "no configuration with /script=sh in README.md"
+    line=$(grep -m1 '^30 4 \* \* \*  news  ' "$readme") || die "no cron line in README.md"
+    cmd=$(sed "${moves[@]}" <<< "${line#30 4 \* \* \*  news  }")
+    chown -R news:news "$night"
+
+    # What the configuration wants: archive name -> copy name, all in one archive file.
+    local -A copy_of=() newest=()
+    while read -r a n; do copy_of[${a,,}]=$n; done < <(
+        sed -n "s|^/archive='\([^']*\)' /name=\([^ ]*\).*|\1 \2|p" "$night/lib/artsift.cfg")
+    local zip
+    zip=$(sed -n "s|^/file='\([^']*\)'.*|\1|p" "$night/lib/artsift.cfg")
+    : > "$night/expect.matches"
+    for n in $(entries); do
+        a=${archive_at[$n]-}
+        [[ -n $a && -n ${copy_of[${a,,}]-} ]] || continue
+        printf '%s%s (%s)\n' "$dos_answers" "$n" "$a" >> "$night/expect.matches"
+        if ((n > ${newest[${a,,}]:-0})); then newest[${a,,}]=$n; fi
+    done
+
+    # The first night has work, so the line ends with the script's status 0; the second finds
+    # nothing, and ends with artsift's 1.
+    for night_no in 1 2; do
+        local status=0
+        (cd / && as_news env -i PATH="$short_root/night/bin:/usr/bin:/bin" HOME=/ SHELL=/bin/sh LOGNAME=news \
+            sh -c "$cmd" > "$night/mail.$night_no" 2>&1) || status=$?
+        if [[ $status != $((night_no - 1)) ]]; then
+            failures=$((failures + 1))
+            say "MISMATCH in the README's night $night_no: the cron line ended with status $status" >&2
+        fi
+        if [[ -s $night/mail.$night_no ]]; then
+            failures=$((failures + 1))
+            say "MISMATCH in the README's night $night_no: cron would mail:" >&2
+            cat "$night/mail.$night_no" >&2
+        fi
+    done
+    sort "$night/expect.matches" > "$night/expect.sorted"
+    sort "$night/lib/matches.log" > "$night/got.sorted"
+    check_same "the README's nights: matches.log" "$night/expect.sorted" "$night/got.sorted"
+    if [[ $(grep -c '^artsift 1.0 Apr  5 1993 ' "$night/lib/artsift.log") != 2 || $(wc -l < "$night/lib/artsift.log") != 2 ]]; then
+        failures=$((failures + 1))
+        say "MISMATCH in the README's nights: artsift.log must hold the two banners only:" >&2
+        cat -A "$night/lib/artsift.log" >&2
+    fi
+    printf '%u\r\n' "$(entries | sort -n | tail -n 1)" > "$night/expect.last"
+    check_same "the README's nights: saved number" "$night/expect.last" "$night/lib/lastfind"
+    [[ ! -e $night/lib/faqbatch.sh ]] || { failures=$((failures + 1)); say "MISMATCH: night 2 left a script" >&2; }
+    want=$(for a in "${!newest[@]}"; do echo "${copy_of[$a]}"; done | sort | tr '\n' ' ')
+    got=$(unzip -Z1 "$root/night/faq/${zip##*/}" 2>/dev/null | sort | tr '\n' ' ') || got="(no archive)"
+    if [[ $got != "$want" ]]; then
+        failures=$((failures + 1))
+        say "MISMATCH in the README's nights: ${zip##*/} holds $got, not $want" >&2
+    fi
+    for a in "${!newest[@]}"; do
+        unzip -p "$root/night/faq/${zip##*/}" "${copy_of[$a]}" > "$night/member" 2>/dev/null || true
+        check_same "the README's nights: ${copy_of[$a]} (unzip -p)" "$answers/${newest[$a]}" "$night/member"
+    done
+    [[ -z $(ls -A "$night/lib/tmp") ]] || { failures=$((failures + 1)); say "MISMATCH: copies left in tmp/" >&2; }
+    say "the README's cron line, two nights: $(wc -l < "$night/lib/matches.log") matches," \
+        "$(unzip -Z1 "$root/night/faq/${zip##*/}" 2>/dev/null | tr '\n' ' ')in ${zip##*/}"
+}
+
 test_instance true
 test_instance false
+test_high
 
 for pid in "${innd_pids[@]}"; do
     if alive "$pid"; then die "innd $pid of this test still runs"; fi

@@ -76,7 +76,8 @@ void dos_set_dta(void *dta)
 
 int dos_find_first(const char *pattern, unsigned attributes)
 {
-    return path_call(0x4E00, pattern, attributes) < 0 ? -1 : 0;
+    int result = path_call(0x4E00, pattern, attributes);
+    return result < 0 ? result : 0;
 }
 
 int dos_find_next()

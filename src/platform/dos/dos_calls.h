@@ -30,8 +30,11 @@ int dos_delete(const char *path);
 // Sets the disk transfer area (1Ah): the 43-byte buffer that find first and find next fill.
 void dos_set_dta(void *dta);
 
-// Return 0 with the entry in the disk transfer area, or -1 when there is none (4Eh, 4Fh).
+// Returns 0 with the entry in the disk transfer area, or minus DOS's error code: 2 or 18 when
+// nothing matches, 3 when the directory is missing (4Eh).
 int dos_find_first(const char *pattern, unsigned attributes);
+
+// Returns 0 with the next entry in the disk transfer area, or -1 when there is none (4Fh).
 int dos_find_next();
 
 // Ends the program with the exit code `code` (4Ch); does not return.
