@@ -190,8 +190,8 @@ done < <(sed 's/\r$//' "$here/cases.txt")
 
 # The directory probe's tree: 8.3 names that the patterns of dirprobe.cpp tell apart, a name of
 # mixed case, a name that is all extension, nested directories, and host names without an 8.3
-# form. (A time before 1980 is
-# left out: DOSBox packs its year into the date word without a check, as 2107 for 1979.)
+# form. (A time before 1980 is left out: DOSBox packs its year into the date word without a
+# check, as 2107 for 1979.)
 make_probe_tree() {
     mkdir -p "$1/sub/sub2"
     local f
