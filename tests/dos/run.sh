@@ -189,13 +189,14 @@ while IFS='|' read -r id spool setup switchar then tail; do
 done < <(sed 's/\r$//' "$here/cases.txt")
 
 # The directory probe's tree: 8.3 names that the patterns of dirprobe.cpp tell apart, a name of
-# mixed case, nested directories, and host names without an 8.3 form. (A time before 1980 is
-# left out: DOSBox packs its year into the date word without a check, as 2107 for 1979.)
+# mixed case, a name that is all extension, nested directories, and host names without an 8.3
+# form. (A time before 1980 is left out: DOSBox packs its year into the date word without a
+# check, as 2107 for 1979.)
 make_probe_tree() {
     mkdir -p "$1/sub/sub2"
     local f
     for f in 1234 12 123 12345 ab abc abcd readme.txt read.t x x.y Mixed.Txt a.c axb.c 12345678.123 \
-        longfilename.text two.dots.txt .profile; do
+        longfilename.text two.dots.txt .profile .abc; do
         printf '%s\n' "$f" >"$1/$f"
     done
     printf 'i\n' >"$1/sub/inner1"
