@@ -13,7 +13,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(cd "$here/../.." && pwd)
-build=${1:-$repo/build}
+build=$(realpath -m "${1:-$repo/build}")  # absolute: the runs below change directory
 export LC_ALL=C
 
 say() { printf 'deb test: %s\n' "$*"; }

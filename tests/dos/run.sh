@@ -122,11 +122,12 @@ make_probe() {
     for ((i = 0; i < $2; ++i)); do printf "/file='%s'\n" "$long"; done >>"$1/artsift.cfg"
 }
 
-setup_second() { printf '1237\r\n' >"$1/c:/waffle/artsift/lastfind"; }
-setup_temp() { mkdir -p "$1/c:/tmp"; }
+# The setups are given the folder that stands for drive C: in a tree.
+setup_second() { printf '1237\r\n' >"$1/waffle/artsift/lastfind"; }
+setup_temp() { mkdir -p "$1/tmp"; }
 # DOSBox has no read-only attribute and root may write any file, so the file is made immutable:
 # creating it over fails on both hosts as on a read-only DOS file.
-setup_readonly() { chattr +i "$1/c:/waffle/artsift/lastfind"; }
+setup_readonly() { chattr +i "$1/waffle/artsift/lastfind"; }
 
 # --- The scratch folder and the DOSBox batch file --------------------------------------------------
 
@@ -179,18 +180,13 @@ while IFS='|' read -r id spool setup switchar then tail; do
     mkdir -p "$p"
     "make_$spool" "$p"
     dos_tree "$p" "$scratch/dos/$id"
-    [[ $setup != - ]] && "setup_$setup" "$p"
+    if [[ $setup != - ]]; then
+        "setup_$setup" "$p/c:"
+        "setup_$setup" "$scratch/dos/$id"
+    fi
     add_run "$id" "$scratch/dos/$id" "$switchar" "$tail"
     [[ $then == batch ]] && printf 'c:\r\ncall c:\\faqbatch.bat >nul\r\n' >>"$go"
 done < <(sed 's/\r$//' "$here/cases.txt")
-# The setups work on the POSIX layout; the DOS trees get theirs here, on their own layout.
-for i in "${!ids[@]}"; do
-    case ${setups[$i]} in
-        second) printf '1237\r\n' >"$scratch/dos/${ids[$i]}/waffle/artsift/lastfind" ;;
-        temp) mkdir -p "$scratch/dos/${ids[$i]}/tmp" ;;
-        readonly) chattr +i "$scratch/dos/${ids[$i]}/waffle/artsift/lastfind" ;;
-    esac
-done
 
 # The directory probe's tree: 8.3 names that the patterns of dirprobe.cpp tell apart, a name of
 # mixed case, nested directories, and host names without an 8.3 form. (A time before 1980 is
@@ -276,6 +272,27 @@ tree_listing() {
 
 banner='artsift 1.0 Apr  5 1993 - picks wanted FAQ postings out of a news spool'
 
+# Splits a command tail into `args` as the DOS program's start-up code does (the tails of the
+# table hold no backslash before a double quote): blanks and tabs separate, a double quote opens
+# or closes a stretch in which they do not and is dropped.
+dos_split() {
+    args=()
+    local word='' have=0 quoted=0 c k
+    for ((k = 0; k < ${#1}; ++k)); do
+        c=${1:k:1}
+        if [[ $c == '"' ]]; then
+            quoted=$((1 - quoted)); have=1
+        elif [[ $quoted == 0 && ($c == ' ' || $c == $'\t') ]]; then
+            ((have)) && args+=("$word")
+            word=''; have=0
+        else
+            word+=$c; have=1
+        fi
+    done
+    ((have)) && args+=("$word")
+    return 0
+}
+
 for i in "${!ids[@]}"; do
     id=${ids[$i]}
     p=$scratch/posix/$id
@@ -294,7 +311,7 @@ for i in "${!ids[@]}"; do
         ((ok)) && passed=$((passed + 1))
         continue
     fi
-    read -ra args <<<"${tails[$i]}"
+    dos_split "${tails[$i]}"
     set +e
     if [[ ${switchars[$i]} != - ]]; then
         (cd "$p" && SWITCHAR=${switchars[$i]} "$posix_artsift" "${args[@]}" >"$p.out" 2>"$p.err")
