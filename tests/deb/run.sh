@@ -28,7 +28,6 @@ bash "$repo/scripts/setup.sh" dpkg-dev lintian
 
 cmake -S "$repo" -B "$build" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target artsift >/dev/null
-build=$(cd "$build" && pwd)
 rm -f "$build"/artsift_*.deb
 (cd "$build" && cpack -G DEB >/dev/null) || die "cpack -G DEB failed"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
