@@ -80,7 +80,10 @@ run() { # program folder
 run artsift "$work/installed"
 run "$build/artsift" "$work/built"
 for f in status out err faqbatch.bat state/lastfind; do
-    cmp -s "$work/built/$f" "$work/installed/$f" || die "the installed artsift wrote another $f than the build's"
+    if ! cmp -s "$work/built/$f" "$work/installed/$f"; then
+        for w in built installed; do printf -- '--- %s %s:\n' "$w" "$f" >&2; cat -A "$work/$w/$f" >&2 || true; done
+        die "the installed artsift wrote another $f than the build's"
+    fi
 done
 [[ $(cat "$work/installed/status") == 0 && -s $work/installed/faqbatch.bat ]] ||
     die "the installed artsift found nothing in the installed example"

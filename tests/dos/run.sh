@@ -125,9 +125,16 @@ make_probe() {
 # The setups are given the folder that stands for drive C: in a tree.
 setup_second() { printf '1237\r\n' >"$1/waffle/artsift/lastfind"; }
 setup_temp() { mkdir -p "$1/tmp"; }
-# DOSBox has no read-only attribute and root may write any file, so the file is made immutable:
+# DOSBox has no read-only attribute and root may write any file, so for root the file is made
+# immutable; another user gets the file and its folder without write permission. Either way
 # creating it over fails on both hosts as on a read-only DOS file.
-setup_readonly() { chattr +i "$1/waffle/artsift/lastfind"; }
+setup_readonly() {
+    if [[ $(id -u) == 0 ]]; then
+        chattr +i "$1/waffle/artsift/lastfind"
+    else
+        chmod a-w "$1/waffle/artsift/lastfind" "$1/waffle/artsift"
+    fi
+}
 
 # --- The scratch folder and the DOSBox batch file --------------------------------------------------
 
@@ -135,6 +142,7 @@ scratch=$build/dosbox-run
 cleanup() {
     [[ -n ${dosbox_pid:-} ]] && kill "$dosbox_pid" 2>/dev/null || true
     chattr -R -i "$scratch" 2>/dev/null || true
+    chmod -R u+w "$scratch" 2>/dev/null || true
 }
 trap cleanup EXIT
 cleanup
