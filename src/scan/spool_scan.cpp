@@ -12,9 +12,9 @@
 #include "common/chars.h"
 #include "common/decimal.h"
 #include "common/dospath.h"
-#include "common/lines.h"
 #include "common/stop.h"
 #include "config/settings.h"
+#include "scan/header.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -26,7 +26,6 @@ namespace {
 
 char header[LINESIZE];
 const char HEADER_NAME[] = "archive-name:";
-const int HEADER_NAME_LENGTH = sizeof HEADER_NAME - 1;
 
 // Whether the article read last could not be opened or read for a cause other than having gone
 // since the listing (no permission, no descriptor left, an I/O error).
@@ -70,16 +69,7 @@ char *read_archive_name(const char *path, int listed)
         unreadable = text_open_failure() == TEXT_FAILED;
         return nullptr;
     }
-    char *value = nullptr;
-    for (int line = 0; line < HEADERLINES && read_line(header, f) != nullptr; ++line) {
-        if ((header[0] | 0x20) != 'a' || !fold_equal_n(header, HEADER_NAME, HEADER_NAME_LENGTH))
-            continue;
-        value = header + HEADER_NAME_LENGTH;
-        while (is_white(*value))
-            ++value;
-        value[strcspn(value, "\n\t ")] = '\0';
-        break;
-    }
+    char *value = header_word(f, HEADER_NAME, HEADERLINES, header);
     unreadable = value == nullptr && text_read_failed(f);
     text_close(f);
     return unreadable ? nullptr : value;
