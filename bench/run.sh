@@ -149,8 +149,9 @@ drop_cache() {  # drop_cache DIR
         "$B/tools/floor" --drop "$1" >/dev/null
     fi
     local resident
-    resident=$(find "$1" -maxdepth 1 -type f -name '*7' -print0 | head -z -n 200 |
-        xargs -0 fincore --bytes --noheadings --output RES | awk '{ s += $1 } END { print s + 0 }')
+    # The articles are named by number; awk reads the whole list, so find never meets a closed pipe.
+    resident=$(find "$1" -maxdepth 1 -type f -name '*7' | awk 'NR <= 200' |
+        xargs fincore --bytes --noheadings --output RES | awk '{ s += $1 } END { print s + 0 }')
     if [ "$resident" != 0 ]; then
         echo "the cache was not emptied: $resident bytes of sampled articles still resident" >&2
         exit 1
