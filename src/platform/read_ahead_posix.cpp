@@ -22,9 +22,11 @@ struct helper {
     pthread_t thread;
     int dir_fd;
     int index;
-    // Posted once for every file the scan takes and on stopping; the helper waits on it when it
-    // is as far ahead as it may be.
+    // A helper as far ahead as it may be waits on `room` until the scan has taken `wake_at`
+    // files (0 while it does not wait), which is half the distance on, so that it is woken once
+    // for every READ_AHEAD_FILES / 2 files rather than for each one.
     sem_t room;
+    std::atomic<unsigned long> wake_at;
 };
 
 helper helpers[READ_AHEAD_THREADS];
@@ -53,8 +55,13 @@ void *read_ahead(void *arg)
         if (listed++ % READ_AHEAD_THREADS != static_cast<unsigned long>(h->index) ||
             listed <= taken.load(std::memory_order_relaxed))
             continue;
-        while (listed > taken.load(std::memory_order_relaxed) + READ_AHEAD_FILES && !stopping.load())
-            sem_wait(&h->room);
+        if (listed > taken.load() + READ_AHEAD_FILES) {
+            unsigned long want = listed - READ_AHEAD_FILES / 2;
+            h->wake_at.store(want);
+            while (taken.load() < want && !stopping.load())
+                sem_wait(&h->room);
+            h->wake_at.store(0);
+        }
         if (stopping.load())
             break;
         int fd = openat(dirfd(d), e->d_name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -93,6 +100,7 @@ int read_ahead_start(const char *dir, read_ahead_wanted wanted)
     for (int i = 0; i < READ_AHEAD_THREADS; ++i) {
         helper &h = helpers[i];
         h.index = i;
+        h.wake_at.store(0);
         h.dir_fd = open_dir(dir);
         if (h.dir_fd < 0)
             break;
@@ -114,9 +122,14 @@ void read_ahead_taken()
 {
     if (running == 0)
         return;
-    taken.fetch_add(1, std::memory_order_relaxed);
-    for (int i = 0; i < running; ++i)
-        sem_post(&helpers[i].room);
+    unsigned long now = taken.fetch_add(1) + 1;
+    for (int i = 0; i < running; ++i) {
+        helper &h = helpers[i];
+        unsigned long want = h.wake_at.load();
+        // The exchange lets one post through for each wait.
+        if (want != 0 && now >= want && h.wake_at.exchange(0) != 0)
+            sem_post(&h.room);
+    }
 }
 
 void read_ahead_stop()
