@@ -45,13 +45,17 @@ DWORD WINAPI read_ahead(LPVOID arg)
             continue;
         if (listed++ % READ_AHEAD_THREADS != h->index || listed <= taken)
             continue;
-        // The scan releases the semaphore only for a helper that says it waits, as a release is
-        // a call of its own; the condition is looked at again after saying so.
-        while (listed > taken + READ_AHEAD_FILES && !stopping) {
-            InterlockedExchange(&h->waiting, 1);
-            if (listed > taken + READ_AHEAD_FILES && !stopping)
-                WaitForSingleObject(h->room, INFINITE);
-            InterlockedExchange(&h->waiting, 0);
+        // A helper as far ahead as it may be waits until the scan is half the distance on. The
+        // scan releases the semaphore only for a helper that says it waits, as a release is a
+        // call of its own; the condition is looked at again after saying so.
+        if (listed > taken + READ_AHEAD_FILES) {
+            const LONG want = listed - READ_AHEAD_FILES / 2;
+            while (taken < want && !stopping) {
+                InterlockedExchange(&h->waiting, 1);
+                if (taken < want && !stopping)
+                    WaitForSingleObject(h->room, INFINITE);
+                InterlockedExchange(&h->waiting, 0);
+            }
         }
         if (stopping)
             break;
