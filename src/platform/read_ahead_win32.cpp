@@ -15,8 +15,11 @@ namespace {
 // every READ_AHEAD_THREADS-th wanted file.
 struct helper {
     HANDLE thread;
-    HANDLE room;  // released when the scan takes a file while the helper waits, and on stopping
-    volatile LONG waiting;
+    // A helper as far ahead as it may be waits on `room` until the scan has taken `wake_at`
+    // files (0 while it does not wait), which is half the distance on, so that a release, a call
+    // of its own, comes once for every READ_AHEAD_FILES / 2 files rather than for each one.
+    HANDLE room;
+    volatile LONG wake_at;
     int index;
     char block[READ_AHEAD_BYTES];
 };
@@ -45,17 +48,12 @@ DWORD WINAPI read_ahead(LPVOID arg)
             continue;
         if (listed++ % READ_AHEAD_THREADS != h->index || listed <= taken)
             continue;
-        // A helper as far ahead as it may be waits until the scan is half the distance on. The
-        // scan releases the semaphore only for a helper that says it waits, as a release is a
-        // call of its own; the condition is looked at again after saying so.
         if (listed > taken + READ_AHEAD_FILES) {
             const LONG want = listed - READ_AHEAD_FILES / 2;
-            while (taken < want && !stopping) {
-                InterlockedExchange(&h->waiting, 1);
-                if (taken < want && !stopping)
-                    WaitForSingleObject(h->room, INFINITE);
-                InterlockedExchange(&h->waiting, 0);
-            }
+            InterlockedExchange(&h->wake_at, want);
+            while (taken < want && !stopping)
+                WaitForSingleObject(h->room, INFINITE);
+            InterlockedExchange(&h->wake_at, 0);
         }
         if (stopping)
             break;
@@ -96,7 +94,7 @@ int read_ahead_start(const char *dir, read_ahead_wanted wanted)
     for (int i = 0; i < READ_AHEAD_THREADS; ++i) {
         helper &h = helpers[i];
         h.index = i;
-        h.waiting = 0;
+        h.wake_at = 0;
         h.room = CreateSemaphoreA(nullptr, 0, 0x7FFFFFFF, nullptr);
         if (h.room == nullptr)
             break;
@@ -114,10 +112,14 @@ void read_ahead_taken()
 {
     if (running == 0)
         return;
-    InterlockedIncrement(&taken);
-    for (int i = 0; i < running; ++i)
-        if (helpers[i].waiting)
-            ReleaseSemaphore(helpers[i].room, 1, nullptr);
+    LONG now = InterlockedIncrement(&taken);
+    for (int i = 0; i < running; ++i) {
+        helper &h = helpers[i];
+        LONG want = h.wake_at;
+        // The exchange lets one release through for each wait.
+        if (want != 0 && now >= want && InterlockedExchange(&h.wake_at, 0) != 0)
+            ReleaseSemaphore(h.room, 1, nullptr);
+    }
 }
 
 void read_ahead_stop()
