@@ -2,7 +2,8 @@
 // and for each wanted file at most READ_AHEAD_FILES ahead of the scan, one of them opens it, asks
 // for its first block with posix_fadvise(WILLNEED) and closes it again. The kernel reads those blocks while the scan
 // waits for its own, so that a cold spool is read at the disk's pace rather than one file at a
-// time. When the scan has already passed an entry (a warm cache), a helper only lists it.
+// time. The helpers start only once the scan is seen waiting for the disk, and a helper that
+// finds the scan past an entry only lists it.
 #include "platform/read_ahead.h"
 #include "platform/host_path.h"
 
@@ -12,6 +13,8 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <semaphore.h>
+#include <string.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -31,6 +34,9 @@ struct helper {
 
 helper helpers[READ_AHEAD_THREADS];
 int running = 0;  // helpers started
+int armed = 0;    // read_ahead_start was called and read_ahead_stop not yet
+char dir_setting[HOST_PATHSIZE];
+struct timespec probe_start;  // when the scan had taken the last multiple of READ_AHEAD_PROBE
 read_ahead_wanted wanted_name = nullptr;
 std::atomic<unsigned long> taken{0};
 std::atomic<int> stopping{0};
@@ -74,6 +80,12 @@ void *read_ahead(void *arg)
     return nullptr;
 }
 
+// Microseconds from `from` to `to`.
+long long microseconds(const struct timespec &from, const struct timespec &to)
+{
+    return (to.tv_sec - from.tv_sec) * 1000000LL + (to.tv_nsec - from.tv_nsec) / 1000;
+}
+
 // Opens the host directory that the path setting `dir` names; returns its descriptor or -1.
 int open_dir(const char *dir)
 {
@@ -86,22 +98,15 @@ int open_dir(const char *dir)
     return fd;
 }
 
-}  // namespace
-
-int read_ahead_start(const char *dir, read_ahead_wanted wanted)
+// Starts the helpers; each lists the directory on a descriptor of its own, as a shared one
+// would share its position.
+void start_helpers()
 {
-    if (running)
-        return -1;
-    wanted_name = wanted;
-    taken.store(0);
-    stopping.store(0);
-    // Each helper lists the directory on a descriptor of its own, as a shared one would share
-    // its position.
     for (int i = 0; i < READ_AHEAD_THREADS; ++i) {
         helper &h = helpers[i];
         h.index = i;
         h.wake_at.store(0);
-        h.dir_fd = open_dir(dir);
+        h.dir_fd = open_dir(dir_setting);
         if (h.dir_fd < 0)
             break;
         if (sem_init(&h.room, 0, 0) != 0) {
@@ -115,14 +120,39 @@ int read_ahead_start(const char *dir, read_ahead_wanted wanted)
         }
         ++running;
     }
-    return running > 0 ? 0 : -1;
+}
+
+}  // namespace
+
+int read_ahead_start(const char *dir, read_ahead_wanted wanted)
+{
+    size_t len = strlen(dir);
+    if (armed || len >= sizeof dir_setting)
+        return -1;
+    memcpy(dir_setting, dir, len + 1);
+    wanted_name = wanted;
+    taken.store(0);
+    stopping.store(0);
+    clock_gettime(CLOCK_MONOTONIC, &probe_start);
+    armed = 1;
+    return 0;
 }
 
 void read_ahead_taken()
 {
-    if (running == 0)
+    if (!armed)
         return;
     unsigned long now = taken.fetch_add(1) + 1;
+    if (running == 0) {
+        if (now % READ_AHEAD_PROBE != 0)
+            return;
+        struct timespec t;
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        if (microseconds(probe_start, t) > static_cast<long long>(READ_AHEAD_PROBE) * READ_AHEAD_SLOW_US)
+            start_helpers();
+        probe_start = t;
+        return;
+    }
     for (int i = 0; i < running; ++i) {
         helper &h = helpers[i];
         unsigned long want = h.wake_at.load();
@@ -134,6 +164,7 @@ void read_ahead_taken()
 
 void read_ahead_stop()
 {
+    armed = 0;
     if (running == 0)
         return;
     stopping.store(1);

@@ -1,7 +1,8 @@
 // Reading ahead on a Windows host: helper threads list the directory, each with a search of its
 // own, and for each wanted file at most READ_AHEAD_FILES ahead of the scan, one of them opens it,
 // reads its first block into a buffer of its own and closes it, so that the block is in the
-// cache when the scan reads it. When the scan has already passed an entry, a helper only lists it.
+// cache when the scan reads it. The helpers start only once the scan is seen waiting for the
+// disk, and a helper that finds the scan past an entry only lists it.
 #include "platform/read_ahead.h"
 #include "platform/host_path.h"
 
@@ -25,7 +26,9 @@ struct helper {
 };
 
 helper helpers[READ_AHEAD_THREADS];
-int running = 0;
+int running = 0;  // helpers started
+int armed = 0;    // read_ahead_start was called and read_ahead_stop not yet
+LARGE_INTEGER probe_start;  // when the scan had taken the last multiple of READ_AHEAD_PROBE
 read_ahead_wanted wanted_name = nullptr;
 char dir_path[HOST_PATHSIZE];  // the host directory, its separator at the end
 size_t dir_len = 0;
@@ -73,24 +76,9 @@ DWORD WINAPI read_ahead(LPVOID arg)
     return 0;
 }
 
-}  // namespace
-
-int read_ahead_start(const char *dir, read_ahead_wanted wanted)
+// Starts the helpers.
+void start_helpers()
 {
-    if (running)
-        return -1;
-    if (host_path(dir, dir_path, sizeof dir_path) == nullptr)
-        return -1;
-    dir_len = strlen(dir_path);
-    if (dir_len > 0 && dir_path[dir_len - 1] != '\\' && dir_path[dir_len - 1] != ':') {
-        if (dir_len + 1 >= sizeof dir_path)
-            return -1;
-        dir_path[dir_len++] = '\\';
-        dir_path[dir_len] = '\0';
-    }
-    wanted_name = wanted;
-    taken = 0;
-    stopping = 0;
     for (int i = 0; i < READ_AHEAD_THREADS; ++i) {
         helper &h = helpers[i];
         h.index = i;
@@ -105,14 +93,46 @@ int read_ahead_start(const char *dir, read_ahead_wanted wanted)
         }
         ++running;
     }
-    return running > 0 ? 0 : -1;
+}
+
+}  // namespace
+
+int read_ahead_start(const char *dir, read_ahead_wanted wanted)
+{
+    if (armed || host_path(dir, dir_path, sizeof dir_path) == nullptr)
+        return -1;
+    dir_len = strlen(dir_path);
+    if (dir_len > 0 && dir_path[dir_len - 1] != '\\' && dir_path[dir_len - 1] != ':') {
+        if (dir_len + 1 >= sizeof dir_path)
+            return -1;
+        dir_path[dir_len++] = '\\';
+        dir_path[dir_len] = '\0';
+    }
+    wanted_name = wanted;
+    taken = 0;
+    stopping = 0;
+    QueryPerformanceCounter(&probe_start);
+    armed = 1;
+    return 0;
 }
 
 void read_ahead_taken()
 {
-    if (running == 0)
+    if (!armed)
         return;
     LONG now = InterlockedIncrement(&taken);
+    if (running == 0) {
+        if (now % READ_AHEAD_PROBE != 0)
+            return;
+        LARGE_INTEGER t, frequency;
+        QueryPerformanceCounter(&t);
+        QueryPerformanceFrequency(&frequency);
+        long long us = (t.QuadPart - probe_start.QuadPart) * 1000000LL / frequency.QuadPart;
+        if (us > static_cast<long long>(READ_AHEAD_PROBE) * READ_AHEAD_SLOW_US)
+            start_helpers();
+        probe_start = t;
+        return;
+    }
     for (int i = 0; i < running; ++i) {
         helper &h = helpers[i];
         LONG want = h.wake_at;
@@ -124,6 +144,7 @@ void read_ahead_taken()
 
 void read_ahead_stop()
 {
+    armed = 0;
     if (running == 0)
         return;
     InterlockedExchange(&stopping, 1);
