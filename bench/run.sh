@@ -8,7 +8,7 @@
 #   bench/run.sh                 everything (about 3 GB of spool under build-bench/)
 #   RUNS=21 bench/run.sh         more timed rounds (default 11 warm, after one warm-up round)
 #   COLD_RUNS=5 bench/run.sh     timed rounds with the cache emptied before every run (default 5)
-#   MODES=warm bench/run.sh      only the warm tables (MODES=cold: only the cold ones)
+#   MODES=warm bench/run.sh      only the warm tables (MODES=cold: only the cold ones; none: neither)
 #   SIZES="2000 20000" bench/run.sh
 #   STRACE=0 bench/run.sh        skip the system-call counts
 #   CALLGRIND=1 bench/run.sh     also count the instructions of a full scan of the smallest spool
@@ -343,13 +343,19 @@ fi
 if [ "$CALLGRIND" = 1 ] && [ -n "$ARTSIFT" ] && command -v valgrind >/dev/null; then
     n=${SIZES%% *}
     echo
-    echo "instructions per article, warm, $n-article spool (valgrind --tool=callgrind)"
+    echo "instructions per article, warm, $n-article spool (valgrind --tool=callgrind --separate-threads=yes)"
+    # Under valgrind every article is slow, so artsift's read-ahead helpers start; the main thread
+    # is what a warm run executes.
     ir_per() {  # ir_per LABEL CMD...
         local label=$1
         shift
-        valgrind --tool=callgrind --callgrind-out-file="$OUT/callgrind-$label" "$@" >/dev/null 2>"$OUT/callgrind-$label.log" || true
-        awk -v n="$n" -v label="$label" '/Collected :/ { printf "%-10s %12d total %10.0f per article\n", label, $NF, $NF / n }' \
-            "$OUT/callgrind-$label.log"
+        valgrind --tool=callgrind --separate-threads=yes --callgrind-out-file="$OUT/callgrind-$label" "$@" \
+            >/dev/null 2>"$OUT/callgrind-$label.log" || true
+        local main all
+        main=$(awk '/^summary:/ { print $2 }' "$OUT/callgrind-$label-01")
+        all=$(awk '/Collected :/ { print $NF }' "$OUT/callgrind-$label.log")
+        awk -v n="$n" -v label="$label" -v main="$main" -v all="$all" \
+            'BEGIN { printf "%-10s main thread %10.0f per article, all threads %10.0f\n", label, main / n, all / n }'
     }
     ir_per floor "$B/tools/floor" "$(spool_dir "$n")"
     ir_per artsift "$ARTSIFT" "$B/cfg-$n" /nolast
@@ -361,11 +367,14 @@ if [ "$STRACE" = 1 ] && command -v strace >/dev/null; then
     [[ " $SIZES " == *" $n "* ]] || n=${SIZES%% *}
     dir=$(spool_dir "$n")
     echo
-    echo "system calls per article, full scan of the $n-article spool (strace -c -f)"
-    strace_per() {  # strace_per LABEL CMD...
-        local label=$1
+    echo "system calls per article, full scan of the $n-article spool (strace -c; -f: every thread)"
+    # Under strace every call is slow, so artsift's read-ahead helpers start; without -f only the
+    # main thread is counted, which is what a warm run makes.
+    strace_per() {  # strace_per LABEL [-f] CMD...
+        local label=$1 follow=()
         shift
-        strace -c -f -o "$OUT/strace-$label" "$@" >/dev/null 2>&1 || true
+        if [ "$1" = -f ]; then follow=(-f); shift; fi
+        strace -c "${follow[@]}" -o "$OUT/strace-$label" "$@" >/dev/null 2>&1 || true
         awk -v n="$n" -v label="$label" '
             $1 ~ /^[0-9.]+$/ && NF >= 5 { name = $NF; calls = ($4 ~ /^[0-9]+$/) ? $4 : 0
                                           if (name != "total" && calls >= n / 100)
@@ -376,5 +385,6 @@ if [ "$STRACE" = 1 ] && command -v strace >/dev/null; then
     strace_per floor "$B/tools/floor" "$dir"
     if [ -n "$ARTSIFT" ]; then
         strace_per artsift "$ARTSIFT" "$B/cfg-$n" /nolast
+        strace_per "artsift -f" -f "$ARTSIFT" "$B/cfg-$n" /nolast
     fi
 fi
