@@ -1,12 +1,14 @@
 // The least work a scan of a spool directory can do, to time the real scan against.
 //
-//   floor [--list] [--paths] DIR
+//   floor [--list] [--paths] [--drop] DIR
 //
 // Lists DIR once with readdir, takes the status of each entry with one fstatat, and for each
 // regular file opens it, reads its first 4 KiB into one buffer and closes it. With --list it
 // stops after the status (the listing floor). With --paths the status and the open go by the
 // full path DIR/NAME instead of relative to the open directory, as a program that only keeps
-// path strings must do. Prints the number of entries, regular files and bytes read.
+// path strings must do. With --drop it reads nothing and asks the kernel to drop the cached pages
+// of every regular file instead (posix_fadvise DONTNEED), for a cold run where the page cache
+// cannot be emptied whole. Prints the number of entries, regular files and bytes read.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,19 +22,22 @@ int main(int argc, char **argv)
 {
     bool list_only = false;
     bool by_path = false;
+    bool drop = false;
     const char *dir = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--list") == 0)
             list_only = true;
         else if (strcmp(argv[i], "--paths") == 0)
             by_path = true;
+        else if (strcmp(argv[i], "--drop") == 0)
+            drop = true;
         else if (dir == nullptr)
             dir = argv[i];
         else
             dir = "";
     }
     if (dir == nullptr || *dir == '\0') {
-        fprintf(stderr, "usage: floor [--list] [--paths] DIR\n");
+        fprintf(stderr, "usage: floor [--list] [--paths] [--drop] DIR\n");
         return 2;
     }
 
@@ -74,6 +79,11 @@ int main(int argc, char **argv)
         int fd = by_path ? open(name, O_RDONLY) : openat(dfd, name, O_RDONLY);
         if (fd < 0)
             continue;
+        if (drop) {
+            posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+            close(fd);
+            continue;
+        }
         ssize_t got = read(fd, block, sizeof block);
         if (got > 0)
             bytes += static_cast<unsigned long long>(got);

@@ -2,12 +2,16 @@
 # shellcheck disable=SC2046  # the table cells are single words, split on purpose
 # Times artsift's spool scan against the floor (list, status, open, read the first 4 KiB, close),
 # the listing floor (list and status only) and grep, on generated spools of 2,000, 20,000 and
-# 65,000 articles, and prints a table of medians, ratios and peak resident memory.
+# 65,000 articles, with a warm page cache and with a cold one, and prints tables of medians,
+# ratios and peak resident memory.
 #
 #   bench/run.sh                 everything (about 3 GB of spool under build-bench/)
-#   RUNS=21 bench/run.sh         more timed rounds (default 11, after one warm-up round)
+#   RUNS=21 bench/run.sh         more timed rounds (default 11 warm, after one warm-up round)
+#   COLD_RUNS=5 bench/run.sh     timed rounds with the cache emptied before every run (default 5)
+#   MODES=warm bench/run.sh      only the warm tables (MODES=cold: only the cold ones; none: neither)
 #   SIZES="2000 20000" bench/run.sh
 #   STRACE=0 bench/run.sh        skip the system-call counts
+#   CALLGRIND=1 bench/run.sh     also count the instructions of a full scan of the smallest spool
 #   ARTSIFT_BIN=/path/artsift bench/run.sh   time that binary instead of building one
 #
 # Everything is built and generated under build-bench/ in the checkout; spools are kept between
@@ -17,6 +21,9 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 B=$ROOT/build-bench
 RUNS=${RUNS:-11}
+COLD_RUNS=${COLD_RUNS:-5}
+MODES=${MODES:-"warm cold"}
+CALLGRIND=${CALLGRIND:-0}
 SIZES=${SIZES:-"2000 20000 65000"}
 STRACE=${STRACE:-1}
 SEED=1993
@@ -29,6 +36,8 @@ command -v g++ >/dev/null || need+=(g++)
 command -v make >/dev/null || need+=(make)
 [ -x /usr/bin/time ] || need+=(time)
 if [ "$STRACE" = 1 ] && ! command -v strace >/dev/null; then need+=(strace); fi
+if [ "$CALLGRIND" = 1 ] && ! command -v valgrind >/dev/null; then need+=(valgrind); fi
+[[ " $MODES " != *" cold "* ]] || command -v fincore >/dev/null || need+=(util-linux)
 if [ ${#need[@]} -gt 0 ]; then
     bash "$ROOT/scripts/setup.sh" "${need[@]}"
 fi
@@ -110,10 +119,12 @@ OUT=$B/results
 rm -rf "$OUT"
 mkdir -p "$OUT"
 
-# The commands of one spool are timed in rounds, each round running every command once, so that
-# a change in the machine's load while the benchmark runs falls on all of them alike. The first
-# round warms the page cache and is not counted. stdout goes to a file, not to /dev/null: GNU grep
-# stops at the first match of the whole tree when its output is /dev/null.
+# The commands of one spool are timed in rounds, each round running every command once, in the
+# listed order in odd rounds and in the reverse order in even ones (A B C, C B A, ...), so that a
+# change in the machine's load falls on all of them alike and no command always follows the same
+# one. Ratios are taken within each round and the median of those is reported. stdout goes to a
+# file, not to /dev/null: GNU grep stops at the first match of the whole tree when its output is
+# /dev/null.
 declare -A CMD
 KEYS=()
 add_cmd() {  # add_cmd KEY CMD...
@@ -121,10 +132,38 @@ add_cmd() {  # add_cmd KEY CMD...
     KEYS+=("$1")
 }
 
-run_once() {  # run_once KEY: prints the wall time of one run of KEY's command in microseconds
-    local key=$1 t0 t1
+# Emptying the cache: the whole page cache, dentries and inodes with drop_caches where that is
+# allowed (root outside a container), else the pages of every article with posix_fadvise, which
+# leaves the directory's blocks and the inodes cached. Either way a sample of the articles is
+# checked with fincore to hold no page afterwards. The programs and their libraries are read
+# back at once, so that only the spool is cold.
+COLD_HOW=
+drop_cache() {  # drop_cache DIR
+    if [ -z "$COLD_HOW" ]; then
+        if (echo 3 >/proc/sys/vm/drop_caches) 2>/dev/null; then COLD_HOW=drop_caches; else COLD_HOW=fadvise; fi
+    fi
+    sync
+    if [ "$COLD_HOW" = drop_caches ]; then
+        echo 3 >/proc/sys/vm/drop_caches
+    else
+        "$B/tools/floor" --drop "$1" >/dev/null
+    fi
+    local resident
+    # The articles are named by number; awk reads the whole list, so find never meets a closed pipe.
+    resident=$(find "$1" -maxdepth 1 -type f -name '*7' | awk 'NR <= 200' |
+        xargs fincore --bytes --noheadings --output RES | awk '{ s += $1 } END { print s + 0 }')
+    if [ "$resident" != 0 ]; then
+        echo "the cache was not emptied: $resident bytes of sampled articles still resident" >&2
+        exit 1
+    fi
+    cat "${PROGRAMS[@]}" >/dev/null
+}
+
+run_once() {  # run_once KEY COLD: prints the wall time of one run of KEY's command in microseconds
+    local key=$1 cold=$2 t0 t1 n=${1#*-}
     # The daily run starts from a saved number ten below the top.
-    case $key in daily-*) cp "$B/daily-${key#daily-}" "$SROOT/last-${key#daily-}" ;; esac
+    case $key in daily-*) cp "$B/daily-$n" "$SROOT/last-$n" ;; esac
+    [ "$cold" = 0 ] || drop_cache "$B/spool-$n"
     t0=${EPOCHREALTIME/./}
     # shellcheck disable=SC2086
     case $key in
@@ -135,31 +174,38 @@ run_once() {  # run_once KEY: prints the wall time of one run of KEY's command i
     echo $((t1 - t0))
 }
 
-median_ms() {  # median_ms FILE: the median of the microsecond figures in FILE, in ms
-    sort -n "$1" | awk '{ v[NR] = $1 }
-        END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.1f\n", m / 1000 }'
+median() {  # median FMT: the median of the figures on standard input, printed with FMT
+    sort -g | awk -v fmt="$1" '{ v[NR] = $1 }
+        END { if (NR == 0) { print "-"; exit } m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+              printf fmt "\n", m }'
 }
 
-for n in $SIZES; do
-    dir=$(spool_dir "$n")
-    KEYS=()
-    add_cmd "floor-$n" "$B/tools/floor $dir"
-    add_cmd "list-$n" "$B/tools/floor --list $dir"
-    add_cmd "grep-$n" "grep -r -m1 -i ^archive-name: $dir"
-    if [ -n "$ARTSIFT" ]; then
-        write_config "$n"
-        add_cmd "full-$n" "$ARTSIFT $B/cfg-$n /nolast"
-        add_cmd "daily-$n" "$ARTSIFT $B/cfg-$n"
-        add_cmd "notz-$n" "$ARTSIFT $B/cfg-$n /nolast"
-    fi
-    echo "timing the $n-article spool: ${KEYS[*]}" >&2
-    for key in "${KEYS[@]}"; do run_once "$key" >/dev/null; done
-    for ((r = 1; r <= RUNS; r++)); do
-        for key in "${KEYS[@]}"; do run_once "$key" >>"$OUT/$key.us"; done
+# time_spool MODE N ROUNDS: times the commands of the N-article spool, writing MODE-KEY.us (one
+# line per round), MODE-KEY.ms (the median) and MODE-KEY.min (the fastest run).
+time_spool() {
+    local mode=$1 n=$2 rounds=$3 cold=0 key r
+    [ "$mode" = cold ] && cold=1
+    echo "timing the $n-article spool, $mode: ${KEYS[*]}" >&2
+    # A warm-up round fills the cache for the warm runs (and is not counted).
+    [ $cold = 1 ] || for key in "${KEYS[@]}"; do run_once "$key" 0 >/dev/null; done
+    for ((r = 1; r <= rounds; r++)); do
+        local order=("${KEYS[@]}")
+        if ((r % 2 == 0)); then
+            order=()
+            for ((i = ${#KEYS[@]} - 1; i >= 0; i--)); do order+=("${KEYS[i]}"); done
+        fi
+        for key in "${order[@]}"; do run_once "$key" $cold >>"$OUT/$mode-$key.us"; done
     done
     for key in "${KEYS[@]}"; do
-        median_ms "$OUT/$key.us" >"$OUT/$key.ms"
-        sort -n "$OUT/$key.us" | awk 'NR == 1 { printf "%.1f\n", $1 / 1000 }' >"$OUT/$key.min"
+        awk '{ print $1 / 1000 }' "$OUT/$mode-$key.us" | median %.1f >"$OUT/$mode-$key.ms"
+        sort -n "$OUT/$mode-$key.us" | awk 'NR == 1 { printf "%.1f\n", $1 / 1000 }' >"$OUT/$mode-$key.min"
+    done
+}
+
+# peak_rss N: the peak resident memory of each command, from one extra warm run.
+peak_rss() {
+    local n=$1 key
+    for key in "${KEYS[@]}"; do
         case $key in daily-*) cp "$B/daily-$n" "$SROOT/last-$n" ;; esac
         # shellcheck disable=SC2086
         case $key in
@@ -168,9 +214,44 @@ for n in $SIZES; do
         esac >"$OUT/stdout" 2>/dev/null || true
         tail -n 1 "$OUT/$key.rss" >"$OUT/$key.kb"
     done
+}
+
+PROGRAMS=("$B/tools/floor" /usr/bin/grep)
+[ -z "$ARTSIFT" ] || PROGRAMS+=("$ARTSIFT")
+for p in "${PROGRAMS[@]}"; do ldd "$p"; done | awk '$(NF - 1) ~ /^\// { print $(NF - 1) } $1 ~ /^\/.*[^:]$/ { print $1 }' |
+    sort -u >"$OUT/libraries"
+while read -r lib; do PROGRAMS+=("$lib"); done <"$OUT/libraries"
+
+for n in $SIZES; do
+    dir=$(spool_dir "$n")
+    [ -z "$ARTSIFT" ] || write_config "$n"
+    if [[ " $MODES " == *" warm "* ]]; then
+        KEYS=()
+        add_cmd "floor-$n" "$B/tools/floor $dir"
+        add_cmd "list-$n" "$B/tools/floor --list $dir"
+        add_cmd "grep-$n" "grep -r -m1 -i ^archive-name: $dir"
+        if [ -n "$ARTSIFT" ]; then
+            add_cmd "full-$n" "$ARTSIFT $B/cfg-$n /nolast"
+            add_cmd "daily-$n" "$ARTSIFT $B/cfg-$n"
+            add_cmd "notz-$n" "$ARTSIFT $B/cfg-$n /nolast"
+        fi
+        time_spool warm "$n" "$RUNS"
+        peak_rss "$n"
+    fi
+    if [[ " $MODES " == *" cold "* ]]; then
+        KEYS=()
+        add_cmd "floor-$n" "$B/tools/floor $dir"
+        add_cmd "list-$n" "$B/tools/floor --list $dir"
+        if [ -n "$ARTSIFT" ]; then
+            add_cmd "full-$n" "$ARTSIFT $B/cfg-$n /nolast"
+            add_cmd "daily-$n" "$ARTSIFT $B/cfg-$n"
+        fi
+        time_spool cold "$n" "$COLD_RUNS"
+    fi
+    [ -z "$ARTSIFT" ] || cp "$B/daily-$n" "$SROOT/last-$n"
 done
 
-# --- table ---------------------------------------------------------------------------------------
+# --- tables --------------------------------------------------------------------------------------
 val() { cat "$OUT/$1" 2>/dev/null || echo -; }
 per_entry() {  # per_entry A B N: (A - B) ms spread over N entries, in microseconds
     awk -v a="$(val "$1")" -v b="$(val "$2")" -v n="$3" \
@@ -180,10 +261,14 @@ ratio() {  # ratio A B: A / B to two places, or - when either is missing
     awk -v a="$(val "$1")" -v b="$(val "$2")" \
         'BEGIN { if (a == "-" || b == "-" || b + 0 == 0) print "-"; else printf "%.2f\n", a / b }'
 }
+round_ratio() {  # round_ratio A B: the median over the rounds of A's time / B's time in that round
+    if [ ! -f "$OUT/$1.us" ] || [ ! -f "$OUT/$2.us" ]; then echo -; return; fi
+    paste "$OUT/$1.us" "$OUT/$2.us" | awk '$2 > 0 { print $1 / $2 }' | median %.3f
+}
 row() {  # row LABEL CELL... (cells are already formatted)
-    printf '%-40s' "$1"
+    printf '%-44s' "$1"
     shift
-    for c in "$@"; do printf '%12s' "$c"; done
+    for c in "$@"; do printf '%10s' "$c"; done
     printf '\n'
 }
 cells() {  # cells FN ARGS-WITH-N: one cell per size, N substituted (a lone N becomes the size)
@@ -191,51 +276,90 @@ cells() {  # cells FN ARGS-WITH-N: one cell per size, N substituted (a lone N be
     shift
     for n in $SIZES; do "$fn" "${@//N/$n}"; done
 }
+header=()
+for n in $SIZES; do header+=("$n"); done
+growth() {  # growth MODE: the 65000 / 20000 rows
+    [[ " $SIZES " == *" 20000 "* && " $SIZES " == *" 65000 "* ]] || return 0
+    echo
+    row "growth 65000 / 20000 (linear: 3.25)" "artsift" "floor" "daily" "list"
+    row "medians" "$(ratio "$1-full-65000.ms" "$1-full-20000.ms")" "$(ratio "$1-floor-65000.ms" "$1-floor-20000.ms")" \
+        "$(ratio "$1-daily-65000.ms" "$1-daily-20000.ms")" "$(ratio "$1-list-65000.ms" "$1-list-20000.ms")"
+}
 
 echo
 echo "artsift scan benchmark: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
-echo "median of $RUNS rounds after one warm-up round (warm page cache), TZ=UTC, SWITCHAR unset"
-echo
-header=()
-for n in $SIZES; do header+=("$n"); done
-row "wall time, ms / articles" "${header[@]}"
-row "artsift /nolast (full scan)" $(cells val full-N.ms)
-row "artsift daily (10 new articles)" $(cells val daily-N.ms)
-row "floor (list, stat, open, read 4K)" $(cells val floor-N.ms)
-row "listing floor (list, stat)" $(cells val list-N.ms)
-row "grep -r -m1 -i '^archive-name:'" $(cells val grep-N.ms)
-row "artsift /nolast with TZ unset" $(cells val notz-N.ms)
-echo
-row "ratios" "${header[@]}"
-row "artsift / floor (target <= 1.2)" $(cells ratio full-N.ms floor-N.ms)
-row "artsift / grep (target < 1)" $(cells ratio full-N.ms grep-N.ms)
-row "daily / listing floor (target <= 1.3)" $(cells ratio daily-N.ms list-N.ms)
-row "TZ unset / TZ=UTC" $(cells ratio notz-N.ms full-N.ms)
-row "the same from the fastest run of each:" "${header[@]}"
-row "  artsift / floor" $(cells ratio full-N.min floor-N.min)
-row "  artsift / grep" $(cells ratio full-N.min grep-N.min)
-row "  daily / listing floor" $(cells ratio daily-N.min list-N.min)
-row "  TZ unset / TZ=UTC" $(cells ratio notz-N.min full-N.min)
-echo
-row "per entry, microseconds" "${header[@]}"
-row "artsift full scan minus floor" $(cells per_entry full-N.ms floor-N.ms N)
-row "TZ unset minus TZ=UTC" $(cells per_entry notz-N.ms full-N.ms N)
-row "daily minus listing floor" $(cells per_entry daily-N.ms list-N.ms N)
-if [[ " $SIZES " == *" 20000 "* && " $SIZES " == *" 65000 "* ]]; then
+if [[ " $MODES " == *" warm "* ]]; then
     echo
-    row "growth 65000 / 20000 (target <= 3.6)" "artsift" "floor" "grep"
-    row "medians" "$(ratio full-65000.ms full-20000.ms)" "$(ratio floor-65000.ms floor-20000.ms)" \
-        "$(ratio grep-65000.ms grep-20000.ms)"
-    row "fastest runs" "$(ratio full-65000.min full-20000.min)" "$(ratio floor-65000.min floor-20000.min)" \
-        "$(ratio grep-65000.min grep-20000.min)"
+    echo "WARM: $RUNS rounds after one warm-up round, A B / B A order, TZ=UTC, SWITCHAR unset"
+    echo
+    row "median wall time, ms / articles" "${header[@]}"
+    row "artsift /nolast (full scan)" $(cells val warm-full-N.ms)
+    row "artsift daily (10 new articles)" $(cells val warm-daily-N.ms)
+    row "floor (list, stat, open, read 4K)" $(cells val warm-floor-N.ms)
+    row "listing floor (list, stat)" $(cells val warm-list-N.ms)
+    row "grep -r -m1 -i '^archive-name:'" $(cells val warm-grep-N.ms)
+    row "artsift /nolast with TZ unset" $(cells val warm-notz-N.ms)
+    echo
+    row "median of the per-round ratios" "${header[@]}"
+    row "artsift / floor (target <= 1.10)" $(cells round_ratio warm-full-N warm-floor-N)
+    row "daily / listing floor (target <= 1.15)" $(cells round_ratio warm-daily-N warm-list-N)
+    row "artsift / grep" $(cells round_ratio warm-full-N warm-grep-N)
+    row "TZ unset / TZ=UTC" $(cells round_ratio warm-notz-N warm-full-N)
+    row "the same from the fastest run of each:" "${header[@]}"
+    row "  artsift / floor" $(cells ratio warm-full-N.min warm-floor-N.min)
+    row "  daily / listing floor" $(cells ratio warm-daily-N.min warm-list-N.min)
+    echo
+    row "per entry, microseconds" "${header[@]}"
+    row "artsift full scan minus floor" $(cells per_entry warm-full-N.ms warm-floor-N.ms N)
+    row "daily minus listing floor" $(cells per_entry warm-daily-N.ms warm-list-N.ms N)
+    growth warm
+    echo
+    row "peak resident memory, KB" "${header[@]}"
+    row "artsift /nolast (target < 4096, flat)" $(cells val full-N.kb)
+    row "artsift daily" $(cells val daily-N.kb)
+    row "floor" $(cells val floor-N.kb)
+    row "grep" $(cells val grep-N.kb)
 fi
-echo
-row "peak resident memory, KB" "${header[@]}"
-row "artsift /nolast (target < 4096, flat)" $(cells val full-N.kb)
-row "artsift daily" $(cells val daily-N.kb)
-row "floor" $(cells val floor-N.kb)
-row "listing floor" $(cells val list-N.kb)
-row "grep" $(cells val grep-N.kb)
+if [[ " $MODES " == *" cold "* ]]; then
+    echo
+    echo "COLD: $COLD_RUNS rounds, the cache emptied ($COLD_HOW) and checked with fincore before every run"
+    echo
+    row "median wall time, ms / articles" "${header[@]}"
+    row "artsift /nolast (full scan)" $(cells val cold-full-N.ms)
+    row "artsift daily (10 new articles)" $(cells val cold-daily-N.ms)
+    row "floor (list, stat, open, read 4K)" $(cells val cold-floor-N.ms)
+    row "listing floor (list, stat)" $(cells val cold-list-N.ms)
+    echo
+    row "median of the per-round ratios" "${header[@]}"
+    row "artsift / floor (target <= 0.25)" $(cells round_ratio cold-full-N cold-floor-N)
+    row "daily / listing floor" $(cells round_ratio cold-daily-N cold-list-N)
+    row "the same from the fastest run of each:" "${header[@]}"
+    row "  artsift / floor" $(cells ratio cold-full-N.min cold-floor-N.min)
+    row "  daily / listing floor" $(cells ratio cold-daily-N.min cold-list-N.min)
+    growth cold
+fi
+
+# --- instructions per article --------------------------------------------------------------------
+if [ "$CALLGRIND" = 1 ] && [ -n "$ARTSIFT" ] && command -v valgrind >/dev/null; then
+    n=${SIZES%% *}
+    echo
+    echo "instructions per article, warm, $n-article spool (valgrind --tool=callgrind --separate-threads=yes)"
+    # Under valgrind every article is slow, so artsift's read-ahead helpers start; the main thread
+    # is what a warm run executes.
+    ir_per() {  # ir_per LABEL CMD...
+        local label=$1
+        shift
+        valgrind --tool=callgrind --separate-threads=yes --callgrind-out-file="$OUT/callgrind-$label" "$@" \
+            >/dev/null 2>"$OUT/callgrind-$label.log" || true
+        local main all
+        main=$(awk '/^summary:/ { print $2 }' "$OUT/callgrind-$label-01")
+        all=$(awk '/Collected :/ { print $NF }' "$OUT/callgrind-$label.log")
+        awk -v n="$n" -v label="$label" -v main="$main" -v all="$all" \
+            'BEGIN { printf "%-10s main thread %10.0f per article, all threads %10.0f\n", label, main / n, all / n }'
+    }
+    ir_per floor "$B/tools/floor" "$(spool_dir "$n")"
+    ir_per artsift "$ARTSIFT" "$B/cfg-$n" /nolast
+fi
 
 # --- system calls per article --------------------------------------------------------------------
 if [ "$STRACE" = 1 ] && command -v strace >/dev/null; then
@@ -243,11 +367,14 @@ if [ "$STRACE" = 1 ] && command -v strace >/dev/null; then
     [[ " $SIZES " == *" $n "* ]] || n=${SIZES%% *}
     dir=$(spool_dir "$n")
     echo
-    echo "system calls per article, full scan of the $n-article spool (strace -c -f)"
-    strace_per() {  # strace_per LABEL CMD...
-        local label=$1
+    echo "system calls per article, full scan of the $n-article spool (strace -c; -f: every thread)"
+    # Under strace every call is slow, so artsift's read-ahead helpers start; without -f only the
+    # main thread is counted, which is what a warm run makes.
+    strace_per() {  # strace_per LABEL [-f] CMD...
+        local label=$1 follow=()
         shift
-        strace -c -f -o "$OUT/strace-$label" "$@" >/dev/null 2>&1 || true
+        if [ "$1" = -f ]; then follow=(-f); shift; fi
+        strace -c "${follow[@]}" -o "$OUT/strace-$label" "$@" >/dev/null 2>&1 || true
         awk -v n="$n" -v label="$label" '
             $1 ~ /^[0-9.]+$/ && NF >= 5 { name = $NF; calls = ($4 ~ /^[0-9]+$/) ? $4 : 0
                                           if (name != "total" && calls >= n / 100)
@@ -258,5 +385,6 @@ if [ "$STRACE" = 1 ] && command -v strace >/dev/null; then
     strace_per floor "$B/tools/floor" "$dir"
     if [ -n "$ARTSIFT" ]; then
         strace_per artsift "$ARTSIFT" "$B/cfg-$n" /nolast
+        strace_per "artsift -f" -f "$ARTSIFT" "$B/cfg-$n" /nolast
     fi
 fi

@@ -24,6 +24,7 @@ struct find_data {
     unsigned char dta[43];     // DOS only: the buffer find first and find next fill and continue from
     char tmpl[11];             // the 8.3 template: name and extension, blank-padded, upper case
     unsigned char mask;        // the attribute mask the search was started with
+    unsigned char lean;        // FIND_LEAN was asked for
     unsigned char at_root;     // the searched directory is a root: it has no "." and ".."
     unsigned char attribute;   // the entry found
     uint16_t time;             // bits 15-11 hours, 10-5 minutes, 4-0 seconds / 2
@@ -32,13 +33,18 @@ struct find_data {
     char name[13];             // NAME.EXT as stored on the host, no dot when there is no extension
 };
 
+// Asked for with the mask: the entries' time, date, size and read-only bit may be left 0 where
+// they would cost a call of their own (a status call on POSIX); the kind (ATTR_DIRECTORY or not)
+// and the name are always filled, and an entry of another kind is still left out.
+enum { FIND_LEAN = 0x40 };
+
 // What find_first returns when it finds nothing.
 enum {
     FIND_NONE = -1,           // the directory was searched and nothing matches
     FIND_CANNOT_SEARCH = -2   // the directory cannot be listed: missing, not one, or not readable
 };
 
-// Starts a search for `pattern` with attribute mask `mask`; returns 0 with the first match in
+// Starts a search for `pattern` with attribute mask `mask` (FIND_LEAN included); returns 0 with the first match in
 // `fd`, or FIND_NONE or FIND_CANNOT_SEARCH, with no search left open.
 int find_first(const char *pattern, unsigned mask, find_data *fd);
 

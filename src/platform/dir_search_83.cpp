@@ -92,6 +92,7 @@ long start_search(const char *pattern, unsigned mask, find_data *fd, char *dir, 
     memcpy(dir, pattern, dir_len);
     dir[dir_len] = '\0';
     make_template(component, fd->tmpl);
-    fd->mask = static_cast<unsigned char>(mask);
+    fd->mask = static_cast<unsigned char>(mask & ~static_cast<unsigned>(FIND_LEAN));
+    fd->lean = static_cast<unsigned char>((mask & FIND_LEAN) != 0);
     return static_cast<long>(dir_len);
 }

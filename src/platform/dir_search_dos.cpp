@@ -39,6 +39,8 @@ int take(find_data *fd, int found)
 int find_first(const char *pattern, unsigned mask, find_data *fd)
 {
     fd->handle = fd->dta;
+    // DOS gives every entry whole, so a lean search is an ordinary one.
+    mask &= ~static_cast<unsigned>(FIND_LEAN);
     fd->mask = static_cast<unsigned char>(mask);
     dos_set_dta(fd->dta);
     int found = dos_find_first(pattern, mask);

@@ -1,6 +1,8 @@
 // Find first / find next on a POSIX host. The pattern's directory is opened once and read entry
 // by entry; a name is matched against the 8.3 template before anything else is done with it, so
-// only matching names cost a status call. The open directory lives in the caller's find_data.
+// only matching names cost a status call, and in a lean search only those whose kind the
+// listing does not tell (a link, or a file system that does not say). The open directory lives
+// in the caller's find_data.
 //
 // Attributes as a DOS directory would show them: a directory is 0x10, a regular file 0x20 plus
 // 0x01 when its owner cannot write it; hidden and system are never set. Anything else (FIFOs,
@@ -38,21 +40,33 @@ int next_match(find_data *fd)
         // wants directories and the directory is not a root.
         if ((dots && (fd->at_root || !(fd->mask & ATTR_DIRECTORY))) || !match_83(fd->tmpl, name))
             continue;
-        struct stat st;
-        if (fstatat(dirfd(d), name, &st, 0) < 0)
-            continue;
         unsigned char attribute;
-        if (S_ISDIR(st.st_mode))
-            attribute = ATTR_DIRECTORY;
-        else if (S_ISREG(st.st_mode))
-            attribute = static_cast<unsigned char>(ATTR_ARCHIVE | ((st.st_mode & S_IWUSR) ? 0 : ATTR_READONLY));
-        else
-            continue;
-        if (attribute & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY) & ~fd->mask)
-            continue;
+        if (fd->lean && (e->d_type == DT_REG || e->d_type == DT_DIR)) {
+            attribute = e->d_type == DT_DIR ? ATTR_DIRECTORY : ATTR_ARCHIVE;
+            if (attribute & ~fd->mask & ATTR_DIRECTORY)
+                continue;
+            fd->time = fd->date = 0;
+            fd->size = 0;
+        } else {
+            // Only a kind the listing does not tell needs the status: a FIFO, a socket or a
+            // device is never returned.
+            if (fd->lean && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)
+                continue;
+            struct stat st;
+            if (fstatat(dirfd(d), name, &st, 0) < 0)
+                continue;
+            if (S_ISDIR(st.st_mode))
+                attribute = ATTR_DIRECTORY;
+            else if (S_ISREG(st.st_mode))
+                attribute = static_cast<unsigned char>(ATTR_ARCHIVE | ((st.st_mode & S_IWUSR) ? 0 : ATTR_READONLY));
+            else
+                continue;
+            if (attribute & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY) & ~fd->mask)
+                continue;
+            pack_dos_time(st.st_mtime, &fd->time, &fd->date);
+            fd->size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+        }
         fd->attribute = attribute;
-        pack_dos_time(st.st_mtime, &fd->time, &fd->date);
-        fd->size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
         memcpy(fd->name, name, strlen(name) + 1);
         return 0;
     }

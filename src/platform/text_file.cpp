@@ -1,6 +1,6 @@
 // DOS text files: a fixed table of files, each with its own buffer, over the host's descriptors,
 // with the DOS line-end and Ctrl-Z rules applied here, so that every host reads and writes the
-// same bytes.
+// same bytes. A line can be looked at where it lies in the buffer, without a copy.
 #include "platform/text_file.h"
 #include "platform/host_file.h"
 
@@ -118,6 +118,7 @@ text_file *open_file(const char *path, int mode, int lf_only)
     f->at_end = 0;
     f->pos = 0;
     f->len = 0;
+    f->special = 0;
     // The first block is read at once: it costs nothing extra, and a directory, which MS-DOS
     // cannot open as a file, shows itself here without a status call.
     if (!f->writing && refill(f) == HOST_NOT_A_FILE) {
@@ -171,7 +172,10 @@ int text_getc(text_file *f)
     return c;
 }
 
-char *text_gets(char *buf, int size, text_file *f)
+namespace {
+
+// The body of text_gets: returns the number of bytes read into `buf`, not terminated.
+int read_piece(char *buf, int size, text_file *f)
 {
     int n = 0;
     while (n < size - 1) {
@@ -203,10 +207,74 @@ char *text_gets(char *buf, int size, text_file *f)
         if (c == '\n')
             break;
     }
+    return n;
+}
+
+}  // namespace
+
+char *text_gets(char *buf, int size, text_file *f)
+{
+    int n = read_piece(buf, size, f);
     if (n == 0)
         return nullptr;
     buf[n] = '\0';
     return buf;
+}
+
+const char *text_line(text_file *f, char *spill, int size, int *len)
+{
+    // Most lines are plain bytes up to a line feed within the stretch already known to hold no
+    // CR or Ctrl-Z.
+    if (f->pos < f->special) {
+        char *start = f->buf + f->pos;
+        size_t look = f->special - f->pos;
+        if (look > static_cast<size_t>(size - 1))
+            look = static_cast<size_t>(size - 1);
+        const char *lf = static_cast<const char *>(memchr(start, '\n', look));
+        if (lf != nullptr) {
+            size_t n = static_cast<size_t>(lf - start) + 1;
+            f->pos += n;
+            *len = static_cast<int>(n);
+            return start;
+        }
+    }
+    if (f->pos == f->len && refill(f) < 0)
+        return nullptr;
+    if (f->special < f->pos)
+        f->special = next_special(f, f->pos);
+    const size_t room = static_cast<size_t>(size - 1);
+    size_t avail = f->len - f->pos;
+    if (avail > room)
+        avail = room;
+    char *start = f->buf + f->pos;
+    const size_t plain = f->special - f->pos;
+    const char *lf = static_cast<const char *>(memchr(start, '\n', plain < avail ? plain : avail));
+    size_t n = 0;
+    if (lf != nullptr) {
+        n = static_cast<size_t>(lf - start) + 1;
+        f->pos += n;
+    } else if (plain >= room && avail == room) {
+        // A full piece of plain bytes.
+        n = room;
+        f->pos += n;
+    } else if (plain < avail && f->buf[f->special] == CTRL_Z) {
+        n = plain;
+        f->at_end = 1;
+        f->pos = f->len;
+        if (n == 0)
+            return nullptr;
+    } else if (plain < avail && f->special + 1 < f->len && f->buf[f->special + 1] == '\n') {
+        // CR LF: the line feed takes the carriage return's place, which has been read.
+        f->buf[f->special] = '\n';
+        n = plain + 1;
+        f->pos = f->special + 2;
+    } else {
+        // The line runs past the buffer, or holds a carriage return of its own.
+        *len = read_piece(spill, size, f);
+        return *len != 0 ? spill : nullptr;
+    }
+    *len = static_cast<int>(n);
+    return start;
 }
 
 int text_write(text_file *f, const char *text, size_t len)

@@ -42,6 +42,11 @@ int text_getc(text_file *f);
 // `buf`, or null when the file is at its end before any byte was read.
 char *text_gets(char *buf, int size, text_file *f);
 
+// Reads the same line as text_gets(spill, size, f) and returns where it lies, with its length in
+// `*len`: in the file's own buffer where it is there whole, valid until the next read of `f`,
+// else copied into `spill`. The line is not terminated. Returns null at the end of the file.
+const char *text_line(text_file *f, char *spill, int size, int *len);
+
 // Writes `len` bytes of `text`; returns 0, or -1 once any write to the file has failed.
 int text_write(text_file *f, const char *text, size_t len);
 

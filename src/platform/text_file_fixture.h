@@ -1,5 +1,5 @@
 // The fixture of the text-file tests: files written into a scratch directory and read back
-// byte by byte or piece by piece.
+// byte by byte or piece by piece, copied or in place.
 #ifndef ARTSIFT_PLATFORM_TEXT_FILE_FIXTURE_H
 #define ARTSIFT_PLATFORM_TEXT_FILE_FIXTURE_H
 
@@ -54,6 +54,26 @@ protected:
             EXPECT_EQ('\0', buf[len]);
             pieces.emplace_back(buf.data(), len);
             std::fill(buf.begin(), buf.end(), '#');
+        }
+        text_close(f);
+        return pieces;
+    }
+
+    // The pieces text_line gives for a file holding `content`, with a spill buffer of `size`
+    // bytes; "<spill overrun>" when a piece wrote past it.
+    std::vector<std::string> read_in_place(const std::string &content, int size = 512)
+    {
+        dir.write("in", content);
+        std::vector<std::string> pieces;
+        text_file *f = text_open(dir.at("in").c_str(), "r");
+        if (f == nullptr)
+            return {"<not opened>"};
+        std::vector<char> spill(static_cast<size_t>(size) + 1, '#');
+        int len = -1;
+        while (const char *line = text_line(f, spill.data(), size, &len)) {
+            pieces.emplace_back(line, static_cast<size_t>(len));
+            if (spill[static_cast<size_t>(size)] != '#')
+                return {"<spill overrun>"};
         }
         text_close(f);
         return pieces;

@@ -50,6 +50,7 @@ TEST_F(TextFileTest, ReadingDropsCarriageReturnsBeforeLineFeedsAndStopsAtCtrlZ)
         for (const std::string &piece : read_by_line(c.content))
             joined += piece;
         EXPECT_EQ(c.text, joined) << c.what << " (text_gets)";
+        EXPECT_EQ(read_by_line(c.content), read_in_place(c.content)) << c.what << " (text_line)";
     }
 }
 
@@ -83,9 +84,13 @@ TEST_F(TextFileTest, LinesComeInPiecesOf511Bytes)
         {"Ctrl-Z in a line", "ab\x1a" "cd\n", {"ab"}},
         {"Ctrl-Z at a line start", "ab\n\x1a" "cd\n", {"ab\n"}},
     };
-    for (const line_case &c : cases)
+    for (const line_case &c : cases) {
         EXPECT_EQ(c.pieces, read_by_line(c.content)) << c.what;
+        // In place or copied, the same pieces.
+        EXPECT_EQ(c.pieces, read_in_place(c.content)) << c.what << " (text_line)";
+    }
     EXPECT_EQ((std::vector<std::string>{"ab", "c\n", "de", "f"}), read_by_line("abc\r\ndef", 3));
+    EXPECT_EQ((std::vector<std::string>{"ab", "c\n", "de", "f"}), read_in_place("abc\r\ndef", 3));
 }
 
 TEST_F(TextFileTest, WritingTurnsLineFeedsIntoCrLfAndAddsNothingElse)

@@ -61,10 +61,26 @@ int normalize(const char *pattern, scan_record *record, char *search)
     return wildcards;
 }
 
-// Fills the record's time, attribute and size from the entry the search found.
-void take_entry(scan_record *record)
+// Zeroes the record's time.
+void clear_time(scan_record *record)
+{
+    record->mtime = 0;
+    record->mtm.tm_sec = record->mtm.tm_min = record->mtm.tm_hour = 0;
+    record->mtm.tm_mday = record->mtm.tm_mon = record->mtm.tm_year = 0;
+    record->mtm.tm_isdst = -1;
+    record->mtm.tm_wday = record->mtm.tm_yday = 0;
+}
+
+// Fills the record's time, attribute and size from the entry the search found, or under a lean
+// search only the attribute's kind.
+void take_entry(scan_record *record, int status)
 {
     const find_data &f = record->find;
+    if (!status) {
+        record->attribute = (f.attribute & ATTR_DIRECTORY) ? ATTR_DIRECTORY : ATTR_ARCHIVE;
+        record->size = 0;
+        return;
+    }
     record->mtm.tm_year = static_cast<short>((f.date >> 9) + 80);
     record->mtm.tm_mon = static_cast<short>(((f.date >> 5) & 0x0F) - 1);
     record->mtm.tm_mday = static_cast<short>(f.date & 0x1F);
@@ -110,16 +126,14 @@ int dirscan(const char *pattern, unsigned flags, scan_callback callback)
         flags &= ~static_cast<unsigned>(SCAN_NO_DOTS);
     int hide_dots = (flags & SCAN_NO_DOTS) && !(flags & ATTR_HIDDEN);
 
-    int first = find_first(search, flags & SCAN_ATTRIBUTES, &record.find);
+    int status = (flags & SCAN_STATUS) != 0;
+    int first = find_first(search, (flags & SCAN_ATTRIBUTES) | (status ? 0 : FIND_LEAN), &record.find);
+    // A lean record's time stays cleared for the whole scan.
+    clear_time(&record);
     if (first < 0) {
         if (wildcards != 0 || !(flags & SCAN_MISSING))
             return first == FIND_CANNOT_SEARCH ? SCAN_CANNOT_SEARCH : 0;
         record.attribute = 0;
-        record.mtime = 0;
-        record.mtm.tm_sec = record.mtm.tm_min = record.mtm.tm_hour = 0;
-        record.mtm.tm_mday = record.mtm.tm_mon = record.mtm.tm_year = 0;
-        record.mtm.tm_isdst = -1;
-        record.mtm.tm_wday = record.mtm.tm_yday = 0;
         record.size = 0;
         // There is no entry, so no extension either; ext is left at the end of the path.
         record.ext = record.path + strlen(record.path);
@@ -127,7 +141,7 @@ int dirscan(const char *pattern, unsigned flags, scan_callback callback)
     }
     int calls = 0;
     do {
-        take_entry(&record);
+        take_entry(&record, status);
         if (take_name(&record) < 0 || (hide_dots && record.name[0] == '.'))
             continue;
         if (callback(&record) != 0) {

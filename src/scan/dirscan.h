@@ -1,5 +1,6 @@
 // A general directory scanner: enumerates the entries that match a path pattern and hands each
-// one to a callback, with its path, name, extension, attribute, modification time and size.
+// one to a callback, with its path, name, extension and kind, and on request its attribute,
+// modification time and size.
 #ifndef ARTSIFT_SCAN_DIRSCAN_H
 #define ARTSIFT_SCAN_DIRSCAN_H
 
@@ -13,11 +14,17 @@
 enum {
     SCAN_ATTRIBUTES = 0x3F,  // the attribute mask handed to the directory search
     SCAN_NO_DOTS = 0x100,    // leave out names beginning with '.'
-    SCAN_MISSING = 0x200     // report a plain name that matches nothing once, as if it existed
+    SCAN_MISSING = 0x200,    // report a plain name that matches nothing once, as if it existed
+    SCAN_STATUS = 0x400      // fill every record's attribute, time and size from the entry
 };
 
 enum { SCAN_CANNOT_SEARCH = -2 };  // what dirscan returns for a directory it cannot list
 
+// An entry's time and size, and its attribute beyond its kind, cost a status call on some hosts
+// and a time conversion on all, so they are filled only under SCAN_STATUS. Without it an entry's
+// record has attribute ATTR_DIRECTORY for a directory and ATTR_ARCHIVE for anything else, mtime
+// and size 0, and mtm all 0 with tm_isdst -1; path, name and ext are filled either way. The
+// record of a missing name is the same under both: attribute 0 and the rest as without.
 struct scan_record {
     unsigned char attribute;
     time_t mtime;            // local-time conversion of mtm, or its error value

@@ -415,7 +415,7 @@ TEST_F(DirscanTest, RecordsCarryTheLocalModificationTime)
         dir.write("f", "12345");
         set_mtime("f", t);
         got.clear();
-        ASSERT_EQ(1, dirscan("f", 0, collect));
+        ASSERT_EQ(1, dirscan("f", SCAN_STATUS, collect));
         const seen &s = got[0];
         std::string when = std::to_string(c.year) + "-" + std::to_string(c.month) + "-" + std::to_string(c.day);
         EXPECT_EQ(c.year - 1900, s.mtm.tm_year) << when;
@@ -431,6 +431,58 @@ TEST_F(DirscanTest, RecordsCarryTheLocalModificationTime)
         EXPECT_EQ(5u, s.size) << when;
         EXPECT_EQ(ATTR_ARCHIVE, s.attribute) << when;
     }
+}
+
+struct status_case {
+    const char *name;
+    unsigned flags;
+    int attribute;
+    uint32_t size;  // ANY_SIZE for a directory's, which the file system chooses
+    bool has_time;
+};
+
+const uint32_t ANY_SIZE = 0xFFFFFFFFu;
+
+TEST_F(DirscanTest, TimeSizeAndReadOnlyBitOnlyOnRequest)
+{
+    time_t t = local_time(2021, 7, 15, 13, 45, 30);
+    dir.write("s/plain", "12345");
+    dir.write("s/locked", "123");
+    dir.mkdir("s/dir");
+    ASSERT_EQ(0, symlink("plain", dir.at("s/link").c_str()));
+    ASSERT_EQ(0, mkfifo(dir.at("s/fifo").c_str(), 0644));
+    for (const char *name : {"s/plain", "s/locked", "s/dir", "s/link"})
+        set_mtime(name, t);
+    ASSERT_EQ(0, chmod(dir.at("s/locked").c_str(), 0444));
+    const status_case cases[] = {
+        {"plain", 0, ATTR_ARCHIVE, 0, false},
+        {"locked", 0, ATTR_ARCHIVE, 0, false},
+        {"dir", ATTR_DIRECTORY, ATTR_DIRECTORY, 0, false},
+        {"link", 0, ATTR_ARCHIVE, 0, false},
+        {"plain", SCAN_STATUS, ATTR_ARCHIVE, 5, true},
+        {"locked", SCAN_STATUS, ATTR_ARCHIVE | ATTR_READONLY, 3, true},
+        {"dir", SCAN_STATUS | ATTR_DIRECTORY, ATTR_DIRECTORY, ANY_SIZE, true},
+        {"link", SCAN_STATUS, ATTR_ARCHIVE, 5, true},
+    };
+    for (const status_case &c : cases) {
+        std::string pattern = std::string("s/") + c.name;
+        std::string what = pattern + " flags " + std::to_string(c.flags);
+        got.clear();
+        ASSERT_EQ(1, dirscan(pattern.c_str(), c.flags, collect)) << what;
+        const seen &s = got[0];
+        EXPECT_EQ(c.attribute, s.attribute) << what;
+        if (c.size != ANY_SIZE) {
+            EXPECT_EQ(c.size, s.size) << what;
+        }
+        EXPECT_EQ(c.has_time ? t : 0, s.mtime) << what;
+        EXPECT_EQ(c.has_time ? 121 : 0, s.mtm.tm_year) << what;
+        EXPECT_EQ(c.has_time ? 15 : 0, s.mtm.tm_mday) << what;
+        EXPECT_EQ(c.has_time ? 195 : 0, s.mtm.tm_yday) << what;
+        EXPECT_EQ(c.has_time ? 0 : -1, s.mtm.tm_isdst) << what;
+    }
+    // Neither kind of search returns a FIFO.
+    for (unsigned flags : {0u, unsigned(SCAN_STATUS)})
+        EXPECT_EQ((paths_t{"s/link", "s/locked", "s/plain"}), paths("s/", flags)) << flags;
 }
 
 TEST_F(DirscanTest, PathsThatDoNotFitAreLeftOut)

@@ -7,14 +7,16 @@
 // are looked for afterwards: a news server numbers articles in order, so only numbers just below
 // the highest one seen can have been missed, and those the listing did not give are looked up by
 // name, or found by a second listing when there are many. An article that is there but cannot be
-// read keeps the saved number below it, so that the next run tries it again.
+// read keeps the saved number below it, so that the next run tries it again. While the first
+// listing runs, a helper asks the host for the articles a little way ahead of it.
 #include "scan/spool_scan.h"
 #include "common/chars.h"
 #include "common/decimal.h"
 #include "common/dospath.h"
-#include "common/lines.h"
 #include "common/stop.h"
 #include "config/settings.h"
+#include "platform/read_ahead.h"
+#include "scan/header.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -26,7 +28,6 @@ namespace {
 
 char header[LINESIZE];
 const char HEADER_NAME[] = "archive-name:";
-const int HEADER_NAME_LENGTH = sizeof HEADER_NAME - 1;
 
 // Whether the article read last could not be opened or read for a cause other than having gone
 // since the listing (no permission, no descriptor left, an I/O error).
@@ -70,16 +71,7 @@ char *read_archive_name(const char *path, int listed)
         unreadable = text_open_failure() == TEXT_FAILED;
         return nullptr;
     }
-    char *value = nullptr;
-    for (int line = 0; line < HEADERLINES && read_line(header, f) != nullptr; ++line) {
-        if ((header[0] | 0x20) != 'a' || !fold_equal_n(header, HEADER_NAME, HEADER_NAME_LENGTH))
-            continue;
-        value = header + HEADER_NAME_LENGTH;
-        while (is_white(*value))
-            ++value;
-        value[strcspn(value, "\n\t ")] = '\0';
-        break;
-    }
+    char *value = header_word(f, HEADER_NAME, HEADERLINES, header);
     unreadable = value == nullptr && text_read_failed(f);
     text_close(f);
     return unreadable ? nullptr : value;
@@ -108,6 +100,14 @@ void take_article(uint32_t n, const char *name, const char *report_path)
         if (n > row.found)
             row.found = n;
     }
+}
+
+// Whether the read-ahead helper should ask for the file `name`: the test select_article makes
+// before it takes an article.
+int wanted_article(const char *name)
+{
+    uint32_t n = article_number(decimal_value_32(name));
+    return n > last_search && is_plain_number(name, n);
 }
 
 // The callback of the second listing: takes the articles of the window the first one missed.
@@ -148,7 +148,10 @@ void take_late_arrivals()
 
 int scan_spool()
 {
-    if (dirscan(settings.dir, ATTR_ARCHIVE, select_article) == SCAN_CANNOT_SEARCH)
+    read_ahead_start(settings.dir, wanted_article);
+    int listed = dirscan(settings.dir, ATTR_ARCHIVE, select_article);
+    read_ahead_stop();
+    if (listed == SCAN_CANNOT_SEARCH)
         return -1;
     take_late_arrivals();
     if (lowest_unreadable != 0)
@@ -172,6 +175,7 @@ int select_article(scan_record *record)
         snprintf(report_dir, sizeof report_dir, "%.*s", static_cast<int>(record->name - record->path), record->path);
     if (n >= window_start())
         mark_seen(n);
+    read_ahead_taken();
     take_article(n, record->name, record->path);
     return 0;
 }

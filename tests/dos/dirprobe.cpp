@@ -39,7 +39,7 @@ int show(scan_record *r)
         char inner[PATHSIZE + 8];
         snprintf(inner, sizeof inner, "%s/*.*", r->path);
         nested = 1;
-        dirscan(inner, 0x10, show);
+        dirscan(inner, 0x10 | SCAN_STATUS, show);
         nested = 0;
     }
     return 0;
@@ -53,7 +53,7 @@ int main(int, char **)
     for (const probe &p : PROBES) {
         snprintf(label, sizeof label, "[%s %u]", p.pattern, p.flags);
         current = label;
-        int result = dirscan(p.pattern, p.flags, show);
+        int result = dirscan(p.pattern, p.flags | SCAN_STATUS, show);
         printf("%s result=%d\n", label, result);
     }
     return 0;

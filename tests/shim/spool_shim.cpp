@@ -16,7 +16,8 @@
 //   SHIM_LOG=FILE       at exit, FILE gets a line "opendir PATH" for every directory opened by
 //                       path, in order.
 // Articles are what the program opens relative to an open directory (openat); nothing else is
-// touched.
+// touched. Only the program's main thread is seen: the calls of a helper thread (the read-ahead)
+// go straight to the host, so that what happens to the scan does not depend on the helper's pace.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
@@ -35,6 +36,11 @@ namespace {
 template <typename F> F next(const char *name)
 {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+int on_helper_thread()
+{
+    return gettid() != getpid();
 }
 
 const int MAXNAMES = 64;
@@ -257,16 +263,22 @@ extern "C" {
 
 struct dirent *readdir(DIR *d)
 {
+    if (on_helper_thread())
+        return next<struct dirent *(*)(DIR *)>("readdir")(d);
     return reinterpret_cast<struct dirent *>(shim_readdir(d));
 }
 
 struct dirent64 *readdir64(DIR *d)
 {
+    if (on_helper_thread())
+        return next<struct dirent64 *(*)(DIR *)>("readdir64")(d);
     return shim_readdir(d);
 }
 
 DIR *opendir(const char *name)
 {
+    if (on_helper_thread())
+        return next<DIR *(*)(const char *)>("opendir")(name);
     int len = snprintf(opened + opened_len, sizeof opened - opened_len, "opendir %s\n", name);
     if (len > 0 && opened_len + static_cast<size_t>(len) < sizeof opened)
         opened_len += static_cast<size_t>(len);
@@ -275,6 +287,8 @@ DIR *opendir(const char *name)
 
 int closedir(DIR *d)
 {
+    if (on_helper_thread())
+        return next<int (*)(DIR *)>("closedir")(d);
     // A later listing may get the same address: it is not the first one.
     if (d == first) {
         first = nullptr;
@@ -289,6 +303,8 @@ int openat(int dirfd, const char *name, int flags, ...)
     va_start(args, flags);
     mode_t mode = (flags & O_CREAT) ? static_cast<mode_t>(va_arg(args, int)) : 0;
     va_end(args);
+    if (on_helper_thread())
+        return next<int (*)(int, const char *, int, ...)>("openat")(dirfd, name, flags, mode);
     return shim_openat("openat", dirfd, name, flags, mode);
 }
 
@@ -298,12 +314,14 @@ int openat64(int dirfd, const char *name, int flags, ...)
     va_start(args, flags);
     mode_t mode = (flags & O_CREAT) ? static_cast<mode_t>(va_arg(args, int)) : 0;
     va_end(args);
+    if (on_helper_thread())
+        return next<int (*)(int, const char *, int, ...)>("openat64")(dirfd, name, flags, mode);
     return shim_openat("openat64", dirfd, name, flags, mode);
 }
 
 ssize_t read(int fd, void *buf, size_t size)
 {
-    if (fd >= 0 && fd < 1024 && read_faults[fd] != 0) {
+    if (!on_helper_thread() && fd >= 0 && fd < 1024 && read_faults[fd] != 0) {
         errno = read_faults[fd];
         return -1;
     }
@@ -320,7 +338,7 @@ int rename(const char *from, const char *to)
 
 int close(int fd)
 {
-    if (fd >= 0 && fd < 1024)
+    if (!on_helper_thread() && fd >= 0 && fd < 1024)
         read_faults[fd] = 0;
     return next<int (*)(int)>("close")(fd);
 }

@@ -1,0 +1,32 @@
+// Header lines looked at in place: a line is LINESIZE - 1 bytes at most, a longer one is read in
+// pieces that count as lines of their own, and a NUL byte ends what a line says.
+#include "scan/header.h"
+#include "common/chars.h"
+#include "common/sizes.h"
+
+#include <string.h>
+
+char *header_word(text_file *f, const char *name, int lines, char *buf)
+{
+    const int name_len = static_cast<int>(strlen(name));
+    for (int line = 0; line < lines; ++line) {
+        int len;
+        const char *text = text_line(f, buf, LINESIZE, &len);
+        if (text == nullptr)
+            return nullptr;
+        if (len < name_len || (text[0] | 0x20) != name[0] || !fold_equal_n(text, name, name_len))
+            continue;
+        const char *p = text + name_len, *end = text + len;
+        while (p < end && is_white(*p))
+            ++p;
+        const char *word_end = p;
+        while (word_end < end && *word_end != '\n' && *word_end != '\t' && *word_end != ' ' && *word_end != '\0')
+            ++word_end;
+        size_t n = static_cast<size_t>(word_end - p);
+        // The line may be in buf already.
+        memmove(buf, p, n);
+        buf[n] = '\0';
+        return buf;
+    }
+    return nullptr;
+}
