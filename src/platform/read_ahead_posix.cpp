@@ -1,9 +1,9 @@
 // Reading ahead on a POSIX host: helper threads list the directory, each on its own descriptor,
 // and for each wanted file at most READ_AHEAD_FILES ahead of the scan, one of them opens it, asks
-// for its first block with posix_fadvise(WILLNEED) and closes it again. The kernel reads those blocks while the scan
-// waits for its own, so that a cold spool is read at the disk's pace rather than one file at a
-// time. The helpers start only once the scan is seen waiting for the disk, and a helper that
-// finds the scan past an entry only lists it.
+// for its first block with posix_fadvise(WILLNEED) and closes it again. The kernel reads those
+// blocks while the scan waits for its own, so that a cold spool is read at the disk's pace rather
+// than one file at a time. The helpers start only once the scan is seen waiting for the disk, and
+// a helper that finds the scan past an entry only lists it.
 #include "platform/read_ahead.h"
 #include "platform/host_path.h"
 
