@@ -81,8 +81,16 @@ char *read_archive_name(const char *path, int listed)
 // `report_path` names it in the report.
 void take_article(uint32_t n, const char *name, const char *report_path)
 {
+    // Joined by hand, as snprintf costs more than the rest of the article's way to its open.
     char path[PATHSIZE];
-    snprintf(path, sizeof path, "%s%s", settings.dir, name);
+    size_t dir_len = strlen(settings.dir), name_len = strlen(name);
+    if (dir_len > sizeof path - 1)
+        dir_len = sizeof path - 1;
+    if (name_len > sizeof path - 1 - dir_len)
+        name_len = sizeof path - 1 - dir_len;
+    memcpy(path, settings.dir, dir_len);
+    memcpy(path + dir_len, name, name_len);
+    path[dir_len + name_len] = '\0';
     const char *archive = read_archive_name(path, 1);
     if (archive == nullptr) {
         if (unreadable) {
