@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # shellcheck disable=SC2046  # the table cells are single words, split on purpose
 # Times artsift's spool scan against the floor (list, status, open, read the first 4 KiB, close),
-# the listing floor (list and status only) and grep, on generated spools of 2,000, 20,000 and
-# 65,000 articles, with a warm page cache and with a cold one, and prints tables of medians,
-# ratios and peak resident memory.
+# the listing floor (list and status only), the names floor (list only) and grep, on generated
+# spools of 2,000, 20,000 and 65,000 articles, with a warm page cache and with a cold one, and
+# prints tables of medians, ratios and peak resident memory.
 #
 #   bench/run.sh                 everything (about 3 GB of spool under build-bench/)
 #   RUNS=21 bench/run.sh         more timed rounds (default 11 warm, after one warm-up round)
@@ -229,6 +229,7 @@ for n in $SIZES; do
         KEYS=()
         add_cmd "floor-$n" "$B/tools/floor $dir"
         add_cmd "list-$n" "$B/tools/floor --list $dir"
+        add_cmd "names-$n" "$B/tools/floor --names $dir"
         add_cmd "grep-$n" "grep -r -m1 -i ^archive-name: $dir"
         if [ -n "$ARTSIFT" ]; then
             add_cmd "full-$n" "$ARTSIFT $B/cfg-$n /nolast"
@@ -242,6 +243,7 @@ for n in $SIZES; do
         KEYS=()
         add_cmd "floor-$n" "$B/tools/floor $dir"
         add_cmd "list-$n" "$B/tools/floor --list $dir"
+        add_cmd "names-$n" "$B/tools/floor --names $dir"
         if [ -n "$ARTSIFT" ]; then
             add_cmd "full-$n" "$ARTSIFT $B/cfg-$n /nolast"
             add_cmd "daily-$n" "$ARTSIFT $B/cfg-$n"
@@ -297,12 +299,14 @@ if [[ " $MODES " == *" warm "* ]]; then
     row "artsift daily (10 new articles)" $(cells val warm-daily-N.ms)
     row "floor (list, stat, open, read 4K)" $(cells val warm-floor-N.ms)
     row "listing floor (list, stat)" $(cells val warm-list-N.ms)
+    row "names floor (list only)" $(cells val warm-names-N.ms)
     row "grep -r -m1 -i '^archive-name:'" $(cells val warm-grep-N.ms)
     row "artsift /nolast with TZ unset" $(cells val warm-notz-N.ms)
     echo
     row "median of the per-round ratios" "${header[@]}"
     row "artsift / floor (target <= 1.10)" $(cells round_ratio warm-full-N warm-floor-N)
     row "daily / listing floor (target <= 1.15)" $(cells round_ratio warm-daily-N warm-list-N)
+    row "daily / names floor" $(cells round_ratio warm-daily-N warm-names-N)
     row "artsift / grep" $(cells round_ratio warm-full-N warm-grep-N)
     row "TZ unset / TZ=UTC" $(cells round_ratio warm-notz-N warm-full-N)
     row "the same from the fastest run of each:" "${header[@]}"
@@ -329,10 +333,12 @@ if [[ " $MODES " == *" cold "* ]]; then
     row "artsift daily (10 new articles)" $(cells val cold-daily-N.ms)
     row "floor (list, stat, open, read 4K)" $(cells val cold-floor-N.ms)
     row "listing floor (list, stat)" $(cells val cold-list-N.ms)
+    row "names floor (list only)" $(cells val cold-names-N.ms)
     echo
     row "median of the per-round ratios" "${header[@]}"
     row "artsift / floor (target <= 0.25)" $(cells round_ratio cold-full-N cold-floor-N)
     row "daily / listing floor" $(cells round_ratio cold-daily-N cold-list-N)
+    row "daily / names floor" $(cells round_ratio cold-daily-N cold-names-N)
     row "the same from the fastest run of each:" "${header[@]}"
     row "  artsift / floor" $(cells ratio cold-full-N.min cold-floor-N.min)
     row "  daily / listing floor" $(cells ratio cold-daily-N.min cold-list-N.min)

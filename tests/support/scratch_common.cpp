@@ -1,4 +1,4 @@
-// Test support that is the same on every host: reading files and outputs back.
+// Test support that is the same on every host: writing files, and reading files and outputs back.
 #include "support/scratch_shared.h"
 
 #include <stdlib.h>
@@ -11,6 +11,14 @@
 std::string scratch_dir::read(const std::string &relative) const
 {
     return read_file(at(relative));
+}
+
+void scratch_dir::write(const std::string &relative, const std::string &content) const
+{
+    std::string path = at(relative);
+    make_parents(path);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
 }
 
 void scratch_dir::copy_tree(const std::string &source, const std::string &relative) const

@@ -34,13 +34,13 @@ int remove_entry(const char *path, const struct stat *, int type, struct FTW *)
     return remove(path);
 }
 
+}  // namespace
+
 void make_parents(const std::string &path)
 {
     for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
         ::mkdir(path.substr(0, slash).c_str(), 0777);
 }
-
-}  // namespace
 
 scratch_dir::scratch_dir()
 {
@@ -56,14 +56,6 @@ scratch_dir::scratch_dir()
 scratch_dir::~scratch_dir()
 {
     nftw(root.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
-}
-
-void scratch_dir::write(const std::string &relative, const std::string &content) const
-{
-    std::string path = at(relative);
-    make_parents(path);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
 }
 
 void scratch_dir::mkdir(const std::string &relative) const

@@ -18,6 +18,13 @@
 
 const char BANNER[] = "artsift 1.0 Apr  5 1993 - picks wanted FAQ postings out of a news spool\n";
 
+void make_parents(const std::string &path)
+{
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        if (slash > 0 && path[slash - 1] != ':')
+            CreateDirectoryA(path.substr(0, slash).c_str(), nullptr);
+}
+
 namespace {
 
 std::string with_slashes(std::string path)
@@ -30,14 +37,6 @@ std::string with_backslashes(std::string path)
 {
     std::replace(path.begin(), path.end(), '/', '\\');
     return path;
-}
-
-// Creates every directory above the last '/' of `path`.
-void make_parents(const std::string &path)
-{
-    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-        if (slash > 0 && path[slash - 1] != ':')
-            CreateDirectoryA(path.substr(0, slash).c_str(), nullptr);
 }
 
 // Removes `path` and, for a directory, everything in it; read-only entries included.
@@ -163,14 +162,6 @@ scratch_dir::scratch_dir()
 scratch_dir::~scratch_dir()
 {
     remove_tree(root);
-}
-
-void scratch_dir::write(const std::string &relative, const std::string &content) const
-{
-    std::string path = at(relative);
-    make_parents(path);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
 }
 
 void scratch_dir::mkdir(const std::string &relative) const
