@@ -44,8 +44,8 @@ enum {
     FIND_CANNOT_SEARCH = -2   // the directory cannot be listed: missing, not one, or not readable
 };
 
-// Starts a search for `pattern` with attribute mask `mask` (FIND_LEAN included); returns 0 with the first match in
-// `fd`, or FIND_NONE or FIND_CANNOT_SEARCH, with no search left open.
+// Starts a search for `pattern` with attribute mask `mask` (FIND_LEAN included); returns 0 with
+// the first match in `fd`, or FIND_NONE or FIND_CANNOT_SEARCH, with no search left open.
 int find_first(const char *pattern, unsigned mask, find_data *fd);
 
 // Continues the search in `fd`; returns 0 with the next match, or -1 when there is none, in which
