@@ -282,8 +282,8 @@ int main(int argc, char **argv)
     }
     char *end;
     unsigned long n = strtoul(argv[1], &end, 10);
-    if (*end != '\0' || n < 1 || n > 65535) {
-        fprintf(stderr, "gen_spool: N must be 1 to 65535\n");
+    if (*end != '\0' || n < 1 || n > 999999) {
+        fprintf(stderr, "gen_spool: N must be 1 to 999999\n");
         return 2;
     }
     uint64_t seed = 1993;

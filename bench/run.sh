@@ -68,7 +68,7 @@ fi
 # artsift takes a spool path of at most 53 characters, lower case (it folds the pattern), so the
 # spools are reached through short links when the checkout's own path would not do.
 LINKS=/tmp/asb
-if [[ "$B/spool-65000/" =~ ^[a-z0-9/._-]+$ ]] && [ ${#B} -le 40 ]; then
+if [[ "$B/spool-999999/" =~ ^[a-z0-9/._-]+$ ]] && [ ${#B} -le 39 ]; then
     SROOT=$B
 else
     SROOT=$LINKS
@@ -109,6 +109,8 @@ write_config() {
 /archive='games/go-faq/part1' /name=go1.faq
 /archive='linux/faq/part4' /name=linux4.faq
 EOF
+    # Past 65535 the numbers must be 32-bit.
+    if [ "$n" -gt 65535 ]; then echo "/numbers=32" >>"$B/cfg-$n"; fi
     printf '%d\r\n' $((n - 10)) >"$B/daily-$n"
 }
 
@@ -280,12 +282,17 @@ cells() {  # cells FN ARGS-WITH-N: one cell per size, N substituted (a lone N be
 }
 header=()
 for n in $SIZES; do header+=("$n"); done
-growth() {  # growth MODE: the 65000 / 20000 rows
-    [[ " $SIZES " == *" 20000 "* && " $SIZES " == *" 65000 "* ]] || return 0
-    echo
-    row "growth 65000 / 20000 (linear: 3.25)" "artsift" "floor" "daily" "list"
-    row "medians" "$(ratio "$1-full-65000.ms" "$1-full-20000.ms")" "$(ratio "$1-floor-65000.ms" "$1-floor-20000.ms")" \
-        "$(ratio "$1-daily-65000.ms" "$1-daily-20000.ms")" "$(ratio "$1-list-65000.ms" "$1-list-20000.ms")"
+growth() {  # growth MODE: the time at each size above 20000 over the time at 20000
+    [[ " $SIZES " == *" 20000 "* ]] || return 0
+    local m
+    for m in $SIZES; do
+        [ "$m" -gt 20000 ] || continue
+        echo
+        row "growth $m / 20000 (linear: $(awk -v m="$m" 'BEGIN { printf "%.2f", m / 20000 }'))" \
+            "artsift" "floor" "daily" "list"
+        row "medians" "$(ratio "$1-full-$m.ms" "$1-full-20000.ms")" "$(ratio "$1-floor-$m.ms" "$1-floor-20000.ms")" \
+            "$(ratio "$1-daily-$m.ms" "$1-daily-20000.ms")" "$(ratio "$1-list-$m.ms" "$1-list-20000.ms")"
+    done
 }
 
 echo
