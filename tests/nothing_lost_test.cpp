@@ -2,14 +2,16 @@
 // listed, articles that cannot be read for a passing reason, a report that cannot be delivered,
 // a second run at the same time, links in place of the files written and a kill before a file is
 // put in place: each run either delivers an article or leaves the saved number below it, so
-// that the runs that follow deliver it. The races and faults are brought about by the spool's
-// test double, preloaded into the program, at a set point.
+// that the runs that follow deliver it. A scan slowed as a cold disk slows it, which starts the
+// read-ahead helpers, does exactly what a fast one does. The races and faults are brought about
+// by the spool's test double, preloaded into the program, at a set point.
 #include "support/scratch.h"
 #include "support/shim.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -269,6 +271,64 @@ TEST_F(NothingLostTest, LinksInPlaceOfTheFilesAreReplacedNotWrittenThrough)
     EXPECT_EQ("not the program's\n", dir.read("victim")) << "the hard link to it was replaced, not rewritten";
     EXPECT_EQ("5\r\n", dir.read("last"));
     EXPECT_EQ((std::vector<std::string>{"cfg", "last", "last.lock", "spool", "victim"}), dir.list());
+}
+
+struct slow_case {
+    const char *what;
+    bool arrivals;                // 301 to 303 arrive after 120 entries, 301 and 302 unlisted
+    const char *faults;           // SHIM_FAIL, or null
+    std::vector<unsigned> taken;  // what both runs report
+    const char *last;
+};
+
+TEST_F(NothingLostTest, AScanThatWaitsForTheDiskDoesTheSameWithTheReadAhead)
+{
+    std::vector<unsigned> all = range(1, 303), faulty = range(1, 300);
+    faulty.erase(std::find(faulty.begin(), faulty.end(), 180));
+    faulty.erase(std::find(faulty.begin(), faulty.end(), 150));
+    const slow_case cases[] = {
+        {"a plain scan", false, nullptr, range(1, 300), "300\r\n"},
+        {"arrivals that the listing misses", true, nullptr, all, "303\r\n"},
+        {"passing faults", false, "150:open:EACCES,180:read:EIO", faulty, "149\r\n"},
+    };
+    spool(range(1, 300));
+    dir.mkdir("arriving");
+    for (const slow_case &c : cases) {
+        run_result runs[2];
+        std::string batches[2], lasts[2];
+        // Fast, then with every open of an article taking 100 microseconds: past the first 64
+        // articles the scan is seen waiting, and the helpers start.
+        for (int slow = 0; slow < 2; ++slow) {
+            // The spool directory stays the same, so that both runs list it in the same order.
+            for (unsigned n : {301u, 302u, 303u})
+                ::rename(dir.at("spool/" + std::to_string(n)).c_str(), dir.at("arriving/" + std::to_string(n)).c_str());
+            spool({301, 302, 303}, "arriving/");
+            dir.write("last", "0\r\n");
+            dir.remove("shim.log");
+            std::vector<std::string> env = {"SHIM_LOG=" + dir.at("shim.log")};
+            if (c.arrivals)
+                env.insert(env.end(), {"SHIM_ARRIVE_FROM=" + dir.at("arriving"), "SHIM_ARRIVE_AFTER=120",
+                                       "SHIM_ARRIVE_HIDDEN=301,302"});
+            if (c.faults != nullptr)
+                env.push_back(std::string("SHIM_FAIL=") + c.faults);
+            if (slow)
+                env.push_back("SHIM_SLOW_US=100");
+            runs[slow] = run(with_shim(env));
+            batches[slow] = dir.read("out.bat");
+            lasts[slow] = dir.read("last");
+            // A loaded machine, or memcheck, may make the fast run slow enough for them too.
+            if (slow) {
+                EXPECT_NE(std::string::npos, shim_log().find("helpers opened articles")) << c.what;
+            }
+        }
+        EXPECT_EQ(c.taken, reported(runs[0].out)) << c.what;
+        EXPECT_EQ(c.last, lasts[0]) << c.what;
+        EXPECT_EQ(runs[0].status, runs[1].status) << c.what;
+        EXPECT_EQ(runs[0].out, runs[1].out) << c.what << ": the same report in the same order";
+        EXPECT_EQ(runs[0].err, runs[1].err) << c.what;
+        EXPECT_EQ(batches[0], batches[1]) << c.what;
+        EXPECT_EQ(lasts[0], lasts[1]) << c.what;
+    }
 }
 
 TEST_F(NothingLostTest, AKillBeforeAFileIsInPlaceLeavesTheOldOneWhole)

@@ -13,8 +13,10 @@
 //   SHIM_LOCK_PROBE=FILE  when the first listing starts, another lock of FILE is tried, as a
 //                       second run would; SHIM_LOG then says "lock busy" or "lock free".
 //   SHIM_KILL_AT_RENAME=N  the process kills itself just before its Nth rename.
+//   SHIM_SLOW_US=N      every open of an article first spins N microseconds, as a cold disk
+//                       would make it wait, so that the read-ahead helpers start.
 //   SHIM_LOG=FILE       at exit, FILE gets a line "opendir PATH" for every directory opened by
-//                       path, in order.
+//                       path, in order, and "helpers opened articles" if a helper thread did.
 // Articles are what the program opens relative to an open directory (openat); nothing else is
 // touched. Only the program's main thread is seen: the calls of a helper thread (the read-ahead)
 // go straight to the host, so that what happens to the scan does not depend on the helper's pace.
@@ -29,7 +31,10 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <atomic>
 
 namespace {
 
@@ -83,6 +88,14 @@ int first_done = 0;
 int fifo_writer = -1;
 const char *lock_seen = nullptr;  // what the lock probe found
 long renames = 0;
+std::atomic<long> helper_opens{0};
+
+long long now_us()
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000000LL + t.tv_nsec / 1000;
+}
 
 void probe_lock()
 {
@@ -205,6 +218,13 @@ int before_open(int dirfd, const char *name)
 {
     if (dirfd == AT_FDCWD || strchr(name, '/') != nullptr)
         return 0;
+    const char *slow = getenv("SHIM_SLOW_US");
+    if (slow != nullptr) {
+        // A spin, not a sleep: the scan only has to be seen taking so long.
+        long long until = now_us() + atol(slow);
+        while (now_us() < until)
+            ;
+    }
     load_faults();
     for (int i = 0; i < fault_count; ++i)
         if (!faults[i].on_read && strcmp(faults[i].name, name) == 0) {
@@ -253,6 +273,8 @@ __attribute__((destructor)) void write_log()
         fwrite(opened, 1, opened_len, f);
         if (lock_seen != nullptr)
             fprintf(f, "%s\n", lock_seen);
+        if (helper_opens.load() > 0)
+            fprintf(f, "helpers opened articles\n");
         fclose(f);
     }
 }
@@ -303,8 +325,10 @@ int openat(int dirfd, const char *name, int flags, ...)
     va_start(args, flags);
     mode_t mode = (flags & O_CREAT) ? static_cast<mode_t>(va_arg(args, int)) : 0;
     va_end(args);
-    if (on_helper_thread())
+    if (on_helper_thread()) {
+        helper_opens.fetch_add(1);
         return next<int (*)(int, const char *, int, ...)>("openat")(dirfd, name, flags, mode);
+    }
     return shim_openat("openat", dirfd, name, flags, mode);
 }
 
@@ -314,8 +338,10 @@ int openat64(int dirfd, const char *name, int flags, ...)
     va_start(args, flags);
     mode_t mode = (flags & O_CREAT) ? static_cast<mode_t>(va_arg(args, int)) : 0;
     va_end(args);
-    if (on_helper_thread())
+    if (on_helper_thread()) {
+        helper_opens.fetch_add(1);
         return next<int (*)(int, const char *, int, ...)>("openat64")(dirfd, name, flags, mode);
+    }
     return shim_openat("openat64", dirfd, name, flags, mode);
 }
 
