@@ -257,9 +257,13 @@ int after_open(int fd, int dirfd, const char *name)
 
 int shim_openat(const char *which, int dirfd, const char *name, int flags, mode_t mode)
 {
+    auto real = next<int (*)(int, const char *, int, ...)>(which);
+    if (on_helper_thread()) {
+        helper_opens.fetch_add(1);
+        return real(dirfd, name, flags, mode);
+    }
     if (before_open(dirfd, name) < 0)
         return -1;
-    auto real = next<int (*)(int, const char *, int, ...)>(which);
     return after_open(real(dirfd, name, flags, mode), dirfd, name);
 }
 
@@ -325,10 +329,6 @@ int openat(int dirfd, const char *name, int flags, ...)
     va_start(args, flags);
     mode_t mode = (flags & O_CREAT) ? static_cast<mode_t>(va_arg(args, int)) : 0;
     va_end(args);
-    if (on_helper_thread()) {
-        helper_opens.fetch_add(1);
-        return next<int (*)(int, const char *, int, ...)>("openat")(dirfd, name, flags, mode);
-    }
     return shim_openat("openat", dirfd, name, flags, mode);
 }
 
@@ -338,10 +338,6 @@ int openat64(int dirfd, const char *name, int flags, ...)
     va_start(args, flags);
     mode_t mode = (flags & O_CREAT) ? static_cast<mode_t>(va_arg(args, int)) : 0;
     va_end(args);
-    if (on_helper_thread()) {
-        helper_opens.fetch_add(1);
-        return next<int (*)(int, const char *, int, ...)>("openat64")(dirfd, name, flags, mode);
-    }
     return shim_openat("openat64", dirfd, name, flags, mode);
 }
 
