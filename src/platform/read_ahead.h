@@ -19,8 +19,8 @@ typedef int (*read_ahead_wanted)(const char *name);
 
 // Readies the helpers for the directory `dir` (written as a path setting, with its separator at
 // the end). They start when READ_AHEAD_PROBE files taken in a row took the scan more than
-// READ_AHEAD_SLOW_US microseconds each, so that a warm cache costs a clock reading every
-// READ_AHEAD_PROBE files and nothing more. Returns 0, or -1 when no helper can run (no threads
+// READ_AHEAD_SLOW_US microseconds each on average, so that a warm cache costs a clock reading
+// every READ_AHEAD_PROBE files and nothing more. Returns 0, or -1 when no helper can run (no threads
 // here), which changes nothing else; a directory that cannot be listed just gets no helper.
 int read_ahead_start(const char *dir, read_ahead_wanted wanted);
 
