@@ -2,9 +2,10 @@
 // listed, articles that cannot be read for a passing reason, a report that cannot be delivered,
 // a second run at the same time, links in place of the files written and a kill before a file is
 // put in place: each run either delivers an article or leaves the saved number below it, so
-// that the runs that follow deliver it. A scan slowed as a cold disk slows it, which starts the
-// read-ahead helpers, does exactly what a fast one does. The races and faults are brought about
-// by the spool's test double, preloaded into the program, at a set point.
+// that the runs that follow deliver it. In a directory that may not be written, a file of its
+// own is rewritten in place rather than not at all. A scan slowed as a cold disk slows it, which
+// starts the read-ahead helpers, does exactly what a fast one does. The races and faults are
+// brought about by the spool's test double, preloaded into the program, at a set point.
 #include "support/scratch.h"
 #include "support/shim.h"
 
@@ -121,6 +122,16 @@ TEST_F(NothingLostTest, ArticlesThatArriveWhileTheSpoolIsListedAreTaken)
         run_result after = run();
         EXPECT_EQ(c.next, reported(after.out)) << c.what << ", the run after";
     }
+
+    // An arrival found by name is reported with the spool's path, even when the listing gave no
+    // article that was taken (00007 is not its number written plainly).
+    dir.remove("spool");
+    dir.write("spool/00007", ARTICLE);
+    dir.write("arriving/6", ARTICLE);
+    dir.write("last", "0\r\n");
+    run_result r = run(with_shim({"SHIM_ARRIVE_FROM=" + dir.at("arriving"), "SHIM_ARRIVE_HIDDEN=6"}));
+    EXPECT_EQ("spool\\6 (a)\n", r.out);
+    EXPECT_EQ("7\r\n", dir.read("last"));
 }
 
 struct fault_case {
@@ -271,6 +282,30 @@ TEST_F(NothingLostTest, LinksInPlaceOfTheFilesAreReplacedNotWrittenThrough)
     EXPECT_EQ("not the program's\n", dir.read("victim")) << "the hard link to it was replaced, not rewritten";
     EXPECT_EQ("5\r\n", dir.read("last"));
     EXPECT_EQ((std::vector<std::string>{"cfg", "last", "last.lock", "spool", "victim"}), dir.list());
+}
+
+TEST_F(NothingLostTest, InADirectoryThatMayNotBeWrittenAFileOfItsOwnIsRewrittenInPlace)
+{
+    spool({5, 6});
+    dir.write("last", "3\r\n");
+    dir.write("out.bat", "the old batch file\r\n");
+    run_result r = run(with_shim({"SHIM_DENY_NEW=1"}));
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(BANNER, r.err);
+    EXPECT_EQ(batch_row(6, "a.faq"), dir.read("out.bat"));
+    EXPECT_EQ("6\r\n", dir.read("last"));
+    EXPECT_FALSE(dir.exists("out.bat.new") || dir.exists("last.new"));
+
+    // A file with a second name is not written through it: the number stays, and the run says so.
+    ASSERT_EQ(0, link(dir.at("last").c_str(), dir.at("other").c_str()));
+    spool({7});
+    run_result linked = run(with_shim({"SHIM_DENY_NEW=1"}));
+    EXPECT_EQ(0, linked.status);
+    EXPECT_EQ(std::string(BANNER) + "artsift: could not open file \"last\" for writing last search number\n",
+              linked.err);
+    EXPECT_EQ(batch_row(7, "a.faq"), dir.read("out.bat"));
+    EXPECT_EQ("6\r\n", dir.read("last"));
+    EXPECT_EQ("6\r\n", dir.read("other"));
 }
 
 struct slow_case {

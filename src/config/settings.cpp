@@ -39,8 +39,9 @@ const string_key STRING_KEYS[] = {
     {"temp", settings.temp, sizeof settings.temp},
 };
 
-// Every key whose value is kept as text: a line end or another control byte in one would split
-// or garble the line of the batch file or the report it goes into.
+// Every key whose value is kept as text. A line end or another control byte in one would split
+// or garble the line of the batch file it goes into, or names a file or an archive that cannot
+// have been meant.
 const char *const TEXT_KEYS[] = {"dir", "last", "packer", "batch", "temp", "file", "archive", "name"};
 
 // Returns 1 when `value` holds a byte below 0x20 other than a tab, else 0 (also for null).

@@ -101,6 +101,6 @@ void drop_batch()
 
 int exit_status(unsigned batch_count)
 {
-    // Only the low 8 bits reach a caller on every host, as MS-DOS hands them on as the error level.
+    // Kept to the low 8 bits on every host, as MS-DOS hands on only those as the error level.
     return ((batch_count == 0 ? 1 : 0) | settings.norun) & 0xFF;
 }

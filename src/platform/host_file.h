@@ -6,7 +6,8 @@
 #include <stddef.h>
 
 enum {
-    HOST_NOT_A_FILE = -2,  // what host_read says of a directory or another kind of non-file
+    HOST_NOT_A_FILE = -2,  // what host_read, or where the host cannot open one host_open, says of
+                           // a directory or another kind of non-file
     HOST_GONE = -3         // what host_open says of a name that is not there
 };
 
@@ -19,7 +20,8 @@ enum host_mode {
 };
 
 // Opens the host file that `path` names in `mode`; returns its descriptor, HOST_GONE when a file
-// to read is not there, or -1 when it cannot be opened. Opening does not wait for the other end
+// to read is not there, HOST_NOT_A_FILE when it is a directory that the host cannot open, or -1
+// when it cannot be opened. Opening does not wait for the other end
 // of a FIFO.
 int host_open(const char *path, int mode);
 
@@ -33,7 +35,8 @@ long host_write(int fd, const char *buf, size_t size);
 
 // Closes the descriptor. A file opened with HOST_REPLACE then takes the place of the old one when
 // `keep` is non-zero, and is removed, leaving the old one as it was, when it is 0. Returns 0, or
-// -1 when the close or the replacement failed (then the old file is as it was).
+// -1 when the close or the replacement failed (then the old file is as it was). A host that
+// writes in place (MS-DOS) has written the old file itself, and `keep` changes nothing.
 int host_close(int fd, int keep);
 
 // Deletes the name `path` when it names a regular file (a link to one included: the link goes,

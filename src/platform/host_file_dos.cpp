@@ -2,11 +2,12 @@
 // written in place: DOS has no rename over an existing file, and one process at a time runs, so
 // there is nobody to see it half written.
 #include "platform/host_file.h"
+#include "platform/dir_search.h"
 #include "platform/dos/dos_calls.h"
 
 namespace {
 
-const int FILE_NOT_FOUND = 2, PATH_NOT_FOUND = 3;
+const int FILE_NOT_FOUND = 2, PATH_NOT_FOUND = 3, ACCESS_DENIED = 5;
 
 }  // namespace
 
@@ -15,7 +16,13 @@ int host_open(const char *path, int mode)
     int h = mode == HOST_REPLACE ? dos_create(path) : dos_open(path);
     if (h >= 0)
         return h;
-    return mode != HOST_REPLACE && (h == -FILE_NOT_FOUND || h == -PATH_NOT_FOUND) ? HOST_GONE : -1;
+    if (mode == HOST_REPLACE)
+        return -1;
+    if (h == -FILE_NOT_FOUND || h == -PATH_NOT_FOUND)
+        return HOST_GONE;
+    // DOS refuses to open a directory as it refuses a file it may not read.
+    int attributes = h == -ACCESS_DENIED ? dos_attributes(path) : -1;
+    return attributes >= 0 && (attributes & ATTR_DIRECTORY) ? HOST_NOT_A_FILE : -1;
 }
 
 long host_read(int fd, char *buf, size_t size)

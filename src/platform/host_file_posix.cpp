@@ -3,6 +3,7 @@
 // blocking so that a FIFO in the way cannot hold the run, and files written as a new file beside
 // the old one that is renamed over it when it is kept, so that a kill at any point leaves the
 // old file or the new one, whole, and a link in the way is replaced instead of written through.
+// Only where the directory may not be written is a file rewritten in place.
 #include "platform/host_file.h"
 #include "platform/host_path.h"
 #include "platform/replacement.h"
@@ -87,6 +88,10 @@ int open_to_replace(const char *path)
     // What a killed run left under the new file's name, a link included, goes first.
     unlink(r->temp);
     int fd = open(r->temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // In a directory that may not be written, a file of its own (no link of either kind) is
+    // rewritten in place, as on MS-DOS, rather than not at all.
+    if (fd < 0 && errno == EACCES && exists && S_ISREG(st.st_mode) && st.st_nlink == 1)
+        return open(r->target, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return -1;
     if (exists && S_ISREG(st.st_mode))

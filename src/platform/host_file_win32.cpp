@@ -50,7 +50,14 @@ int host_open(const char *path, int mode)
     if (host_path(path, host, sizeof host) == nullptr)
         return -1;
     int fd = _open(host, _O_BINARY | _O_NOINHERIT | _O_RDONLY);
-    return fd >= 0 || errno != ENOENT ? fd : HOST_GONE;
+    if (fd >= 0)
+        return fd;
+    if (errno == ENOENT)
+        return HOST_GONE;
+    // Windows refuses to open a directory (EACCES), as it does a file it may not read.
+    DWORD attributes = GetFileAttributesA(host);
+    int directory = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    return directory ? HOST_NOT_A_FILE : -1;
 }
 
 long host_read(int fd, char *buf, size_t size)

@@ -2,20 +2,11 @@
 // program keeps no zone rules, so calendar time counts the local seconds since 1970 as they are
 // and daylight saving is never in force. Fields out of range are carried over as mktime does.
 #include "platform/local_time.h"
+#include "platform/local_time_parts.h"
 
 namespace {
 
 const long DAY = 86400;
-
-// Days from 1970-01-01 to the given civil date (month 1 to 12) of the Gregorian calendar.
-long days_from_civil(long year, long month, long day)
-{
-    year -= month <= 2;
-    long era = (year >= 0 ? year : year - 399) / 400;
-    long yoe = year - era * 400;
-    long doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
-}
 
 // The civil date of day `days` after 1970-01-01.
 void civil_from_days(long days, long *year, int *month, int *day)

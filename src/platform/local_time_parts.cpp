@@ -1,6 +1,15 @@
 // The parts of the local-time conversion that every host shares.
 #include "platform/local_time_parts.h"
 
+long days_from_civil(long year, long month, long day)
+{
+    year -= month <= 2;
+    long era = (year >= 0 ? year : year - 399) / 400;
+    long yoe = year - era * 400;
+    long doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+}
+
 void host_tm_from_dos(const dos_tm *dt, struct tm *tm)
 {
     *tm = {};

@@ -29,17 +29,6 @@ struct stretch {
 // from both halves of the year, listed in no order, needs no mktime per article.
 stretch known[2];
 
-// Days from 1970-01-01 to the given civil date of the proleptic Gregorian calendar.
-long days_from_civil(long year, long month, long day)
-{
-    year -= month <= 2;
-    long era = (year >= 0 ? year : year - 399) / 400;
-    long yoe = year - era * 400;
-    long doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
 int days_in_month(long year, int month)
 {
     static const int DAYS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

@@ -179,9 +179,6 @@ TEST(Win32DirSearch, FileTimesAreLocalTimesOfTheZoneTZNames)
     }
 }
 
-// The assertion stop writes its diagnostic, byte for byte, to the standard error handle and ends
-// the process with status 3; what the program had put into standard output's buffer is lost, as
-// on MS-DOS. (The C runtime's exit paths, ExitProcess and _exit included, write it out.)
 TEST(Win32TextFile, AWrittenFileTakesThePlaceOfTheOldOneOnlyWhenClosed)
 {
     scratch_dir dir;
@@ -220,6 +217,9 @@ TEST(Win32RunLock, ASecondLockOfTheSameFileIsRefused)
     EXPECT_EQ(RUN_LOCKED, run_lock(dir.at("last").c_str()));
 }
 
+// The assertion stop writes its diagnostic, byte for byte, to the standard error handle and ends
+// the process with status 3; what the program had put into standard output's buffer is lost, as
+// on MS-DOS. (The C runtime's exit paths, ExitProcess and _exit included, write it out.)
 TEST(Win32AssertStopDeathTest, WritesItsTwoLinesAndLosesBufferedStandardOutput)
 {
     char temp[MAX_PATH + 1];

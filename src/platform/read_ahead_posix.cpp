@@ -14,6 +14,7 @@
 #include <pthread.h>
 #include <semaphore.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -54,8 +55,7 @@ void *read_ahead(void *arg)
         struct dirent *e = readdir(d);
         if (e == nullptr)
             break;
-        // The scan takes regular files only; the status of a link or an unknown kind is not
-        // worth a call here.
+        // The scan takes regular files only, and links to them.
         if ((e->d_type != DT_REG && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) || !wanted_name(e->d_name))
             continue;
         if (listed++ % READ_AHEAD_THREADS != static_cast<unsigned long>(h->index) ||
@@ -70,6 +70,10 @@ void *read_ahead(void *arg)
         }
         if (stopping.load())
             break;
+        // What a link or an entry of unknown kind is, its status tells: a device is never opened.
+        struct stat st;
+        if (e->d_type != DT_REG && (fstatat(dirfd(d), e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)))
+            continue;
         int fd = openat(dirfd(d), e->d_name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0)
             continue;

@@ -107,7 +107,7 @@ text_file *open_file(const char *path, int mode, int lf_only)
     }
     int fd = host_open(path, mode);
     if (fd < 0) {
-        open_failure = fd == HOST_GONE ? TEXT_GONE : TEXT_FAILED;
+        open_failure = fd == HOST_GONE ? TEXT_GONE : fd == HOST_NOT_A_FILE ? TEXT_NOT_A_FILE : TEXT_FAILED;
         return nullptr;
     }
     f->in_use = 1;
@@ -119,8 +119,8 @@ text_file *open_file(const char *path, int mode, int lf_only)
     f->pos = 0;
     f->len = 0;
     f->special = 0;
-    // The first block is read at once: it costs nothing extra, and a directory, which MS-DOS
-    // cannot open as a file, shows itself here without a status call.
+    // The first block is read at once: it costs nothing extra, and a directory that the host lets
+    // a program open shows itself here without a status call.
     if (!f->writing && refill(f) == HOST_NOT_A_FILE) {
         host_close(fd, 0);
         f->in_use = 0;
@@ -223,21 +223,6 @@ char *text_gets(char *buf, int size, text_file *f)
 
 const char *text_line(text_file *f, char *spill, int size, int *len)
 {
-    // Most lines are plain bytes up to a line feed within the stretch already known to hold no
-    // CR or Ctrl-Z.
-    if (f->pos < f->special) {
-        char *start = f->buf + f->pos;
-        size_t look = f->special - f->pos;
-        if (look > static_cast<size_t>(size - 1))
-            look = static_cast<size_t>(size - 1);
-        const char *lf = static_cast<const char *>(memchr(start, '\n', look));
-        if (lf != nullptr) {
-            size_t n = static_cast<size_t>(lf - start) + 1;
-            f->pos += n;
-            *len = static_cast<int>(n);
-            return start;
-        }
-    }
     if (f->pos == f->len && refill(f) < 0)
         return nullptr;
     if (f->special < f->pos)

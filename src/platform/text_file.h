@@ -42,19 +42,22 @@ int text_getc(text_file *f);
 // `buf`, or null when the file is at its end before any byte was read.
 char *text_gets(char *buf, int size, text_file *f);
 
-// Reads the same line as text_gets(spill, size, f) and returns where it lies, with its length in
-// `*len`: in the file's own buffer where it is there whole, valid until the next read of `f`,
-// else copied into `spill`. The line is not terminated. Returns null at the end of the file.
+// Reads the same line as text_gets(spill, size, f), `size` at least 2, and returns where it lies,
+// with its length in `*len`: in the file's own buffer where it is there whole, valid until the
+// next read of `f`, else copied into `spill`. The line is not terminated. Returns null at the end
+// of the file.
 const char *text_line(text_file *f, char *spill, int size, int *len);
 
 // Writes `len` bytes of `text`; returns 0, or -1 once any write to the file has failed.
 int text_write(text_file *f, const char *text, size_t len);
 
 // Closes the file; a file opened to write then takes the place of the old one. Returns 0, or -1
-// when a write, the close or the replacement failed (then the old file stays as it was).
+// when a write, the close or the replacement failed (then, where the host replaces files whole,
+// the old file stays as it was).
 int text_close(text_file *f);
 
-// Closes the file; a file opened to write is dropped, and the old one stays as it was.
+// Closes the file; a file opened to write is dropped, and where the host replaces files whole
+// the old one stays as it was (a host that writes in place has already truncated it).
 void text_discard(text_file *f);
 
 // Deletes the name `path` when it names a regular file (a link to one included); returns 0, or

@@ -123,10 +123,16 @@ TEST_F(TextFileTest, DirectoriesCannotBeOpenedAndTakeNoSlot)
     dir.mkdir("sub");
     for (int round = 0; round < 2 * TEXT_FILES; ++round) {
         EXPECT_EQ(nullptr, text_open(dir.at("sub").c_str(), "r"));
+        // The scan passes over a directory silently, but holds the saved number below an article
+        // that failed.
+        EXPECT_EQ(TEXT_NOT_A_FILE, text_open_failure());
+        EXPECT_EQ(nullptr, text_open_listed(dir.at("sub").c_str()));
+        EXPECT_EQ(TEXT_NOT_A_FILE, text_open_failure());
         EXPECT_EQ(nullptr, text_open(dir.at("sub").c_str(), "w"));
         EXPECT_EQ(nullptr, text_open(dir.path().c_str(), "rt"));
     }
     EXPECT_EQ(nullptr, text_open(dir.at("missing").c_str(), "r"));
+    EXPECT_EQ(TEXT_GONE, text_open_failure());
     EXPECT_EQ(nullptr, text_open(dir.at("missing/new").c_str(), "w"));
     // Every slot is still free.
     dir.write("f", "x");

@@ -8,7 +8,7 @@
 // the highest one seen can have been missed, and those the listing did not give are looked up by
 // name, or found by a second listing when there are many. An article that is there but cannot be
 // read keeps the saved number below it, so that the next run tries it again. While the first
-// listing runs, a helper asks the host for the articles a little way ahead of it.
+// listing runs slowly, read-ahead helpers ask the host for the articles a little way ahead of it.
 #include "scan/spool_scan.h"
 #include "common/chars.h"
 #include "common/decimal.h"
@@ -77,20 +77,27 @@ char *read_archive_name(const char *path, int listed)
     return unreadable ? nullptr : value;
 }
 
+// Copies the first `len` bytes of `from` to `to` + `at` within `size` bytes and terminates them;
+// returns where they end. Paths are joined so, as snprintf costs more than the rest of an
+// article's way to its open.
+size_t put_text(char *to, size_t size, size_t at, const char *from, size_t len)
+{
+    if (at > size - 1)
+        at = size - 1;
+    if (len > size - 1 - at)
+        len = size - 1 - at;
+    memcpy(to + at, from, len);
+    to[at + len] = '\0';
+    return at + len;
+}
+
 // Looks at article `n`, named `name` in the spool, and records it against every matching row;
 // `report_path` names it in the report.
 void take_article(uint32_t n, const char *name, const char *report_path)
 {
-    // Joined by hand, as snprintf costs more than the rest of the article's way to its open.
     char path[PATHSIZE];
-    size_t dir_len = strlen(settings.dir), name_len = strlen(name);
-    if (dir_len > sizeof path - 1)
-        dir_len = sizeof path - 1;
-    if (name_len > sizeof path - 1 - dir_len)
-        name_len = sizeof path - 1 - dir_len;
-    memcpy(path, settings.dir, dir_len);
-    memcpy(path + dir_len, name, name_len);
-    path[dir_len + name_len] = '\0';
+    put_text(path, sizeof path, put_text(path, sizeof path, 0, settings.dir, strlen(settings.dir)), name,
+             strlen(name));
     const char *archive = read_archive_name(path, 1);
     if (archive == nullptr) {
         if (unreadable) {
@@ -174,13 +181,13 @@ int select_article(scan_record *record)
         return 0;
     if (n > highest_seen)
         raise_highest(n);
+    if (report_dir[0] == '\0')
+        put_text(report_dir, sizeof report_dir, 0, record->path, static_cast<size_t>(record->name - record->path));
     // The batch file names an article by its number, so an article whose name is not its number
     // written plainly (00012, -1, or 65537 with 16-bit numbers) would have another file copied in
     // its place: it counts towards the highest number seen, but is not taken.
     if (!is_plain_number(record->name, n))
         return 0;
-    if (report_dir[0] == '\0')
-        snprintf(report_dir, sizeof report_dir, "%.*s", static_cast<int>(record->name - record->path), record->path);
     if (n >= window_start())
         mark_seen(n);
     read_ahead_taken();

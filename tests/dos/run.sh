@@ -125,6 +125,9 @@ make_probe() {
 # The setups are given the folder that stands for drive C: in a tree.
 setup_second() { printf '1237\r\n' >"$1/waffle/artsift/lastfind"; }
 setup_temp() { mkdir -p "$1/tmp"; }
+# A directory with a number for a name where the spool lacks that article: the scan looks the
+# number up by name, and a directory is passed over silently, as on the POSIX host.
+setup_numdir() { mkdir -p "$1/spool/answers/1235"; }
 # DOSBox has no read-only attribute and root may write any file, so for root the file is made
 # immutable; another user gets the file and its folder without write permission. Either way
 # creating it over fails on both hosts as on a read-only DOS file.

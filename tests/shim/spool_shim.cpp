@@ -13,6 +13,8 @@
 //   SHIM_LOCK_PROBE=FILE  when the first listing starts, another lock of FILE is tried, as a
 //                       second run would; SHIM_LOG then says "lock busy" or "lock free".
 //   SHIM_KILL_AT_RENAME=N  the process kills itself just before its Nth rename.
+//   SHIM_DENY_NEW=1     creating a file whose name ends in ".new" fails with EACCES, as in a
+//                       directory that may not be written.
 //   SHIM_SLOW_US=N      every open of an article first spins N microseconds, as a cold disk
 //                       would make it wait, so that the read-ahead helpers start.
 //   SHIM_LOG=FILE       at exit, FILE gets a line "opendir PATH" for every directory opened by
@@ -283,6 +285,16 @@ __attribute__((destructor)) void write_log()
     }
 }
 
+int shim_open(const char *which, const char *path, int flags, mode_t mode)
+{
+    size_t len = strlen(path);
+    if ((flags & O_CREAT) && getenv("SHIM_DENY_NEW") != nullptr && len >= 4 && strcmp(path + len - 4, ".new") == 0) {
+        errno = EACCES;
+        return -1;
+    }
+    return next<int (*)(const char *, int, ...)>(which)(path, flags, mode);
+}
+
 }  // namespace
 
 extern "C" {
@@ -321,6 +333,24 @@ int closedir(DIR *d)
         first_done = 1;
     }
     return next<int (*)(DIR *)>("closedir")(d);
+}
+
+int open(const char *path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    mode_t mode = (flags & O_CREAT) ? static_cast<mode_t>(va_arg(args, int)) : 0;
+    va_end(args);
+    return shim_open("open", path, flags, mode);
+}
+
+int open64(const char *path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    mode_t mode = (flags & O_CREAT) ? static_cast<mode_t>(va_arg(args, int)) : 0;
+    va_end(args);
+    return shim_open("open64", path, flags, mode);
 }
 
 int openat(int dirfd, const char *name, int flags, ...)

@@ -63,6 +63,12 @@ int dos_close(int handle)
     return dos_int21(&r);
 }
 
+int dos_attributes(const char *path)
+{
+    dos_regs r = {0x4300, 0, 0, address(path)};
+    return dos_int21(&r) < 0 ? -static_cast<int>(r.ax) : static_cast<int>(r.cx & 0xFF);
+}
+
 int dos_delete(const char *path)
 {
     return path_call(0x4100, path, 0) < 0 ? -1 : 0;

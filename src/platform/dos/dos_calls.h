@@ -23,6 +23,9 @@ int dos_create(const char *path);
 long dos_read(int handle, void *buf, size_t size);
 long dos_write(int handle, const void *buf, size_t size);
 
+// Returns the attribute byte of the file or directory `path`, or the DOS error code negated (4300h).
+int dos_attributes(const char *path);
+
 // Return 0, or -1 (3Eh close, 41h delete).
 int dos_close(int handle);
 int dos_delete(const char *path);
