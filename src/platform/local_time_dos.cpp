@@ -58,13 +58,14 @@ void pack_dos_time(time_t t, unsigned short *time_word, unsigned short *date_wor
     long year;
     int month, day;
     civil_from_days(days, &year, &month, &day);
-    if (year < 1980) {
-        *time_word = 0;
-        *date_word = (1 << 5) | 1;
-        return;
-    }
-    *time_word = static_cast<unsigned short>((seconds / 3600) << 11 | (seconds / 60 % 60) << 5 | (seconds % 60) / 2);
-    *date_word = static_cast<unsigned short>((year - 1980) << 9 | month << 5 | day);
+    struct tm tm = {};
+    tm.tm_year = year < 1900 ? -1 : year > 1900 + 300 ? 300 : static_cast<int>(year - 1900);
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = static_cast<int>(seconds / 3600);
+    tm.tm_min = static_cast<int>(seconds / 60 % 60);
+    tm.tm_sec = static_cast<int>(seconds % 60);
+    pack_host_tm(&tm, time_word, date_word);
 }
 
 void local_time_reset()
