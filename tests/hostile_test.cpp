@@ -272,6 +272,9 @@ TEST_F(HostileSpoolTest, BinaryBytesInTheConfigurationFile)
     dir.write("spool/8", "Archive-name: b\n");
     const std::string long_packer = "/packer='" + std::string(120, 'p') + "'\n";
     const std::string refused = "artsift: \"cfg\" line 4: value of /packer longer than 99 characters\n";
+    auto stray = [](const std::string &word) {
+        return "artsift: \"cfg\" line 3: text \"" + word + "\" outside any switch, ignored\n";
+    };
     const struct {
         const char *what;
         std::string config;
@@ -286,11 +289,13 @@ TEST_F(HostileSpoolTest, BinaryBytesInTheConfigurationFile)
         {"a carriage return alone separates switches", "/archive='a'\r/name=n\n", 0, "", "spool\\7 (a)\n",
          batch_row(7, "n")},
         {"a refused line after a line with a NUL byte is named by its number",
-         std::string("/archive='a'\nx\0y\n", 17) + long_packer, 1, refused, "", "<missing>"},
+         std::string("/archive='a'\nx\0y\n", 17) + long_packer, 1, stray("x") + refused, "", "<missing>"},
         {"a refused line after a line of 600 bytes is named by its number",
-         "/archive='a'\n/x=" + std::string(597, 'x') + "\n" + long_packer, 1, refused, "", "<missing>"},
-        {"a refused line after a line of bytes above 0x7F", "/archive='a'\n\xff\xfe\x80\n" + long_packer, 1, refused,
-         "", "<missing>"},
+         "/archive='a'\n/x=" + std::string(597, 'x') + "\n" + long_packer, 1,
+         "artsift: \"cfg\" line 3: unknown switch /x, ignored\n" + stray(std::string(63, 'x')) + refused, "",
+         "<missing>"},
+        {"a refused line after a line of bytes above 0x7F", "/archive='a'\n\xff\xfe\x80\n" + long_packer, 1,
+         stray("\xff\xfe\x80") + refused, "", "<missing>"},
     };
     for (const auto &c : cases) {
         dir.write("last", "6\r\n");

@@ -81,6 +81,7 @@ struct line_case {
     std::string config;
     std::vector<std::string> params;
     std::string batch;
+    std::string message = "";  // standard error after the banner
 };
 
 TEST_F(RunTest, TheParametersLineComesLastAndIsJoinedWithBlanks)
@@ -91,7 +92,8 @@ TEST_F(RunTest, TheParametersLineComesLastAndIsJoinedWithBlanks)
          batch_row(1, "f")},
         {"an archive in the parameters adds the last row", "/file='a.zip'\n", {"/archive='x'", "/name=p"},
          batch_row(1, "p", "a.zip")},
-        {"joined arguments are separate words", "", {"/archive='x'", "/name=a", "b"}, batch_row(1, "a")},
+        {"joined arguments are separate words", "", {"/archive='x'", "/name=a", "b"}, batch_row(1, "a"),
+         "artsift: command line: text \"b\" outside any switch, ignored\n"},
         {"a comment in a parameter ends the line", "", {"/archive='x'", "#", "/name=z"}, batch_row(1, "")},
         {"a quote runs across the joining blank", "", {"/archive='x'", "/name='a", "b'"}, batch_row(1, "a b")},
         {"a 600-byte line is two lines", long_first_piece + "/name=second\n", {}, batch_row(1, "")},
@@ -108,7 +110,7 @@ TEST_F(RunTest, TheParametersLineComesLastAndIsJoinedWithBlanks)
         run_result r = run(BASE + c.config, c.params);
         EXPECT_EQ(0, r.status) << c.what;
         EXPECT_EQ(c.batch, dir.read("out.bat")) << c.what;
-        EXPECT_EQ(BANNER, r.err) << c.what;
+        EXPECT_EQ(BANNER + c.message, r.err) << c.what;
     }
 }
 
@@ -164,6 +166,8 @@ TEST_F(RunTest, WhatCannotBeHonouredIsRefusedAndChangesNothing)
         {"a script kind that does not exist", "/script=ksh\n", {}, "\"cfg\" line 2: value of /script is neither bat nor sh"},
         {"a script switch without a kind", "", {"/script"}, "command line: value of /script is neither bat nor sh"},
         {"numbers of another width", "/numbers=64\n", {}, "\"cfg\" line 2: value of /numbers is neither 16 nor 32"},
+        {"a commit that does not exist", "", {"/commit=later"},
+         "command line: value of /commit is neither run nor batch"},
     };
     for (const refusal_case &c : cases) {
         dir.write("last", "1\r\n");
@@ -173,6 +177,42 @@ TEST_F(RunTest, WhatCannotBeHonouredIsRefusedAndChangesNothing)
         EXPECT_EQ("", r.out) << c.what;
         EXPECT_EQ("1\r\n", dir.read("last")) << c.what;
         EXPECT_EQ((std::vector<std::string>{"cfg", "last", "spool"}), dir.list()) << c.what;
+    }
+}
+
+// A typo that makes the run pass a switch over is told on standard error, and the run does what
+// it would have done without the switch: the same report, batch file, last file and status.
+TEST_F(RunTest, ATypoThatPassesASwitchOverIsTold)
+{
+    const std::string unknown = "artsift: \"cfg\" line 2: unknown switch ";
+    const struct {
+        const char *what;
+        std::string config;
+        std::vector<std::string> params;
+        std::string message;  // after the banner
+        std::string batch;
+    } cases[] = {
+        {"a misspelt key", "/archve='y' /archive='x'\n", {}, unknown + "/archve, ignored\n", batch_row(1, "")},
+        {"a drive letter without quotes", "/archive='x' /file=c:/f.zip\n", {},
+         unknown + "/f.zip, ignored\n", batch_row(1, "", "\\f.zip")},
+        {"a switch without its slash", "file='a.zip'\n/archive='x'\n", {},
+         "artsift: \"cfg\" line 2: text \"file='a.zip'\" outside any switch, ignored\n", batch_row(1, "")},
+        {"a word after a value", "/archive='x' unix1.faq\n", {},
+         "artsift: \"cfg\" line 2: text \"unix1.faq\" outside any switch, ignored\n", batch_row(1, "")},
+        {"in the parameters", "/archive='x'\n", {"/nolst"}, "artsift: command line: unknown switch /nolst, ignored\n",
+         batch_row(1, "")},
+        {"known keys in any order say nothing",
+         "/commit=run /script=bat /numbers=16 /norun=0 /nolast=0 /temp='t/' /packer='p'\n/archive='x' /name=n\n",
+         {}, "", "copy spool\\1 t\\n\r\np (null) t\\n\r\n"},
+    };
+    for (const auto &c : cases) {
+        dir.write("last", "0\r\n");
+        run_result r = run(BASE + c.config, c.params);
+        EXPECT_EQ(0, r.status) << c.what;
+        EXPECT_EQ(BANNER + c.message, r.err) << c.what;
+        EXPECT_EQ("spool\\1 (x)\n", r.out) << c.what;
+        EXPECT_EQ(c.batch, dir.read("out.bat")) << c.what;
+        EXPECT_EQ("1\r\n", dir.read("last")) << c.what;
     }
 }
 
@@ -206,7 +246,8 @@ TEST_F(RunTest, ASpoolThatCannotBeSearchedIsToldAndTheHelpAndVersionWordsAnswer)
         {"--help", {"--help"}, 0, "", "3\r\n"},
         {"-h", {"-h"}, 0, "", "3\r\n"},
         {"/?", {"/?"}, 0, "", "3\r\n"},
-        {"a help word after the configuration file is a parameter", {"cfg", "/nolast", "--help"}, 0, "", "1\r\n"},
+        {"a help word after the configuration file is a parameter", {"cfg", "/nolast", "--help"}, 0,
+         "artsift: command line: text \"--help\" outside any switch, ignored\n", "1\r\n"},
     };
     dir.write("cfg", BASE + "/archive='x'\n");
     std::string help;

@@ -1,6 +1,8 @@
 // The configuration file and the parameters line. Anything in the configuration that cannot be
-// honoured as written stops the run, naming the file and line, before a file is touched.
+// honoured as written stops the run, naming the file and line, before a file is touched; a
+// switch that means nothing, or a word that no switch takes, is told and passed over.
 #include "config/config_file.h"
+#include "common/chars.h"
 #include "common/dospath.h"
 #include "common/lines.h"
 #include "common/stop.h"
@@ -13,6 +15,12 @@
 namespace {
 
 char line[LINESIZE];
+
+// The line as it was read, before the parser cut it up, for the text of a warning.
+char raw[LINESIZE];
+
+// The longest text of a stray word that a warning shows.
+const size_t WORDSHOWN = 64;
 
 // Room for the name of a line in messages: the configuration file's path and the line number.
 const size_t ORIGINSIZE = LINESIZE + 32;
@@ -39,13 +47,50 @@ int build_parameters_line(int count, char **parameters)
     return 0;
 }
 
+// Copies into `word` the word of the raw line that starts at `offset`, up to a blank, a comment
+// or the end of the line outside quotes, and at most WORDSHOWN - 1 bytes of it.
+void stray_word(size_t offset, char (&word)[WORDSHOWN])
+{
+    size_t n = 0;
+    char quote = '\0';
+    for (const char *p = raw + offset; *p != '\0' && n < WORDSHOWN - 1; ++p) {
+        if (quote == '\0' && (is_white(*p) || *p == '#' || *p == ';'))
+            break;
+        if (*p == quote)
+            quote = '\0';
+        else if (quote == '\0' && (*p == '\'' || *p == '"'))
+            quote = *p;
+        word[n++] = *p;
+    }
+    word[n] = '\0';
+}
+
+// Tells on standard error of what the line just applied holds that the run passes over: a
+// switch with no meaning (a misspelt name), and text outside any switch (a switch without its
+// slash). Either would otherwise lose the setting or row that was meant without a word.
+void warn_ignored(const char *origin)
+{
+    for (int i = 0; i < switches.count; ++i) {
+        const char *name = switches.names[i];
+        if (name != nullptr && !is_known_key(name))
+            fprintf(stderr, "%s: %s: unknown switch /%s, ignored\n", PROGRAM_NAME, origin, name);
+    }
+    if (switches.stray != nullptr) {
+        char word[WORDSHOWN];
+        stray_word(static_cast<size_t>(switches.stray - line), word);
+        fprintf(stderr, "%s: %s: text \"%s\" outside any switch, ignored\n", PROGRAM_NAME, origin, word);
+    }
+}
+
 // Parses and applies the line in the line buffer; `origin` names it in messages.
 void handle_line(const char *origin)
 {
+    memcpy(raw, line, sizeof raw);
     if (parse_switches(line) == 0)
         return;
     if (apply_line() < 0)
         stop_run(1, "%s: %s\n", origin, apply_error());
+    warn_ignored(origin);
     if (switch_value("dir", nullptr) != nullptr)
         snprintf(dir_origin, sizeof dir_origin, "%s", origin);
 }

@@ -13,7 +13,7 @@
 namespace {
 const run_settings DEFAULTS = {
     "c:/news/news/answers/", "pkzip -mex", "c:/waffle/artsift/lastfind", "c:\\", "c:/faqbatch.bat", 0, 0,
-    SCRIPT_BAT, 16, "c:\\",
+    SCRIPT_BAT, 16, "c:\\", COMMIT_RUN,
 };
 }
 
@@ -43,6 +43,10 @@ const string_key STRING_KEYS[] = {
 // or garble the line of the batch file it goes into, or names a file or an archive that cannot
 // have been meant.
 const char *const TEXT_KEYS[] = {"dir", "last", "packer", "batch", "temp", "file", "archive", "name"};
+
+// Every key that apply_line looks at.
+const char *const KEYS[] = {"dir",    "last",   "packer", "batch", "temp", "script", "numbers",
+                            "commit", "nolast", "norun",  "file",  "archive", "name"};
 
 // Returns 1 when `value` holds a byte below 0x20 other than a tab, else 0 (also for null).
 int holds_control(const char *value)
@@ -111,7 +115,8 @@ int apply_line()
         return refuse("more than %u archive rows", MAXARCHIVES);
     int script = choice("script", "bat", "sh");
     int numbers = choice("numbers", "16", "32");
-    if (script < 0 || numbers < 0)
+    int commit = choice("commit", "run", "batch");
+    if (script < 0 || numbers < 0 || commit < 0)
         return -1;
 
     for (const string_key &k : STRING_KEYS) {
@@ -126,6 +131,8 @@ int apply_line()
         settings.script = static_cast<unsigned char>(script == 2 ? SCRIPT_SH : SCRIPT_BAT);
     if (numbers > 0)
         settings.numbers = static_cast<unsigned char>(numbers == 2 ? 32 : 16);
+    if (commit > 0)
+        settings.commit = static_cast<unsigned char>(commit == 2 ? COMMIT_BATCH : COMMIT_RUN);
     if (switch_index("nolast") >= 0)
         settings.nolast = decimal_value(switch_value("nolast", "1"));
     if (switch_index("norun") >= 0)
@@ -156,6 +163,14 @@ int apply_line()
 const char *apply_error()
 {
     return error_text;
+}
+
+int is_known_key(const char *key)
+{
+    for (const char *k : KEYS)
+        if (strcmp(k, key) == 0)
+            return 1;
+    return 0;
 }
 
 void settings_reset()

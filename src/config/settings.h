@@ -12,6 +12,9 @@ enum { MAXARCHIVES = 100 };
 // What the batch file is: a DOS batch file, or a POSIX shell script.
 enum { SCRIPT_BAT = 0, SCRIPT_SH = 1 };
 
+// Who saves the last search number: the run itself, or the batch file once every row is done.
+enum { COMMIT_RUN = 0, COMMIT_BATCH = 1 };
+
 struct run_settings {
     char dir[PATHSIZE];     // spool directory as a path prefix, as configured
     char packer[CMDSIZE];   // archiver command at the head of each packer line
@@ -23,6 +26,7 @@ struct run_settings {
     unsigned char script;   // SCRIPT_BAT or SCRIPT_SH
     unsigned char numbers;  // bits of an article number: 16 or 32
     char temp_host[PATHSIZE];  // prefix of the copies as configured, for a shell script
+    unsigned char commit;   // COMMIT_RUN or COMMIT_BATCH
 };
 
 struct archive_entry {
@@ -51,6 +55,9 @@ int apply_line();
 
 // Returns the reason the last refused line was refused.
 const char *apply_error();
+
+// Returns 1 when `key` names a switch that the configuration has a meaning for, else 0.
+int is_known_key(const char *key);
 
 // Returns `n` reduced to the article numbers of the run: modulo 65536, or as it is with
 // /numbers=32.

@@ -10,12 +10,15 @@ struct switch_table {
     int overflow;                   // the line held more entries than the table records
     const char *names[MAXSWITCHES]; // null for the unnamed entry; names[count] is null
     const char *values[MAXSWITCHES];// null when the entry has no value
+    const char *stray;              // where the first word that belongs to no switch starts in
+                                    // the line (text before the first switch included); null
 };
 
 extern switch_table switches;
 
 // Parses `line` in place into `switches`; returns the number of entries recorded (0 for a blank
-// or comment line). At most MAXSWITCHES - 1 are recorded; further ones set `overflow`.
+// or comment line). At most MAXSWITCHES - 1 are recorded; further ones set `overflow`. A word
+// that no switch takes, such as a switch written without its slash, is noted in `stray`.
 int parse_switches(char *line);
 
 // Returns the index of the first entry whose name equals `key` byte for byte (a null key finds

@@ -126,4 +126,31 @@ TEST_F(SwitchesTest, TwentyFourEntriesFitAndATwentyFifthIsFlagged)
     EXPECT_EQ(-1, switch_index("s24"));
 }
 
+// Where the first word that no switch takes starts, -1 for none: a switch without its slash, a
+// word after a value that a blank ended, quoted text that opens no value.
+const struct {
+    const char *line;
+    int stray;
+} STRAY_CASES[] = {
+    {"/dir='c:/news/' /nolast /archive='a b' # comment\n", -1},
+    {"/x=a:b /name=ab'c d' /n=x#y z", -1},
+    {"/x =a", -1},
+    {"file='x'\n", 0},
+    {"  hello world /x", 2},
+    {"=abc /x", 0},
+    {"'quoted' /x", 0},
+    {"/archive='a' name=b", 13},
+    {"/x= 'a'", 4},
+    {"/x='a' 'b' c", 7},
+    {"/x y z", 3},
+};
+
+TEST_F(SwitchesTest, AWordThatNoSwitchTakesIsNoted)
+{
+    for (const auto &c : STRAY_CASES) {
+        parse(c.line);
+        EXPECT_EQ(c.stray, switches.stray == nullptr ? -1 : static_cast<int>(switches.stray - line)) << c.line;
+    }
+}
+
 }  // namespace
