@@ -1,12 +1,14 @@
 // The batch file and the exit status. The batch file is what the calling script runs, so a batch
 // file that could not be written whole is removed and the run reports failure. It is a DOS batch
-// file, or with /script=sh a shell script with the same steps.
+// file, or with /script=sh a shell script with the same steps. With /commit=batch its last step
+// saves the last search number, and only a batch run in which every row succeeded gets there.
 #include "output/batch.h"
 #include "common/dospath.h"
 #include "common/sizes.h"
 #include "common/stop.h"
 #include "config/settings.h"
 #include "output/shell_script.h"
+#include "platform/host_file.h"
 #include "platform/text_file.h"
 
 #include <stdio.h>
@@ -35,9 +37,46 @@ int put_lines(text_file *f, const char *lines, int len)
     return len < 0 || text_write(f, lines, static_cast<size_t>(len)) < 0 ? -1 : 0;
 }
 
+// The label that a failed step of a DOS batch file that saves the number jumps to.
+const char NOT_SAVED[] = "notsaved";
+
+// Writes the DOS lines of `row` for the spool directory `dir` in DOS form; returns their length,
+// or -1 when they do not fit. With /commit=batch a failed step skips the rest of the file, the
+// save included; where COMMAND.COM's copy sets no error level, the packer fails on the missing
+// copy.
+int dos_row(const archive_entry &row, const char *dir, char *out, size_t size)
+{
+    const char *check = settings.commit == COMMIT_BATCH ? "if errorlevel 1 goto " : "";
+    const char *label = settings.commit == COMMIT_BATCH ? NOT_SAVED : "";
+    const char *end = settings.commit == COMMIT_BATCH ? "\n" : "";
+    int len = snprintf(out, size, "copy %s%u %s%s\n%s%s%s%s %s %s%s\n%s%s%s", dir, static_cast<unsigned>(row.found),
+                       settings.temp, row.name, check, label, end, settings.packer, or_null(row.file), settings.temp,
+                       row.name, check, label, end);
+    return len < static_cast<int>(size) ? len : -1;
+}
+
+// Writes the closing lines of a DOS batch file that saves `number` as the last search number;
+// returns their length, or -1 when they do not fit. The number goes out as echo writes it, with
+// a carriage return and a line feed, the bytes the run would have written. The redirection
+// comes first, so that no digit before the '>' can be taken for a handle. Where the host replaces
+// files whole, so does the batch file.
+int dos_save(uint32_t number, char *out, size_t size)
+{
+    char last[PATHSIZE];
+    snprintf(last, sizeof last, "%s", dospath(settings.last));
+    unsigned n = static_cast<unsigned>(number);
+    int len;
+    if (host_replaces_whole())
+        len = snprintf(out, size, ">%s.new echo %u\nif errorlevel 1 goto %s\nmove /y %s.new %s >nul\n:%s\n", last, n,
+                       NOT_SAVED, last, last, NOT_SAVED);
+    else
+        len = snprintf(out, size, ">%s echo %u\n:%s\n", last, n, NOT_SAVED);
+    return len < static_cast<int>(size) ? len : -1;
+}
+
 }  // namespace
 
-unsigned write_batch()
+unsigned write_batch(uint32_t number)
 {
     int sh = settings.script == SCRIPT_SH;
     text_file *f = text_open(settings.batch, sh ? "wb" : "wt");
@@ -54,18 +93,15 @@ unsigned write_batch()
         const archive_entry &row = archive_table.rows[i];
         if (row.found == 0)
             continue;
-        int len;
-        if (sh) {
-            len = shell_script_row(row, lines, sizeof lines);
-        } else {
-            len = snprintf(lines, sizeof lines, "copy %s%u %s%s\n%s %s %s%s\n", dir, static_cast<unsigned>(row.found),
-                           settings.temp, row.name, settings.packer, or_null(row.file), settings.temp, row.name);
-            if (len >= static_cast<int>(sizeof lines))
-                len = -1;
-        }
+        int len = sh ? shell_script_row(row, lines, sizeof lines) : dos_row(row, dir, lines, sizeof lines);
         if (put_lines(f, lines, len) < 0)
             failed = 1;
         ++batch_count;
+    }
+    if (settings.commit == COMMIT_BATCH && batch_count > 0) {
+        int len = sh ? shell_script_save(number, lines, sizeof lines) : dos_save(number, lines, sizeof lines);
+        if (put_lines(f, lines, len) < 0)
+            failed = 1;
     }
     if (sh && put_lines(f, lines, shell_script_tail(lines, sizeof lines)) < 0)
         failed = 1;

@@ -3,11 +3,14 @@
 #ifndef ARTSIFT_OUTPUT_BATCH_H
 #define ARTSIFT_OUTPUT_BATCH_H
 
-// Writes two batch lines for every row that found an article (DOS lines, or shell lines with
-// /script=sh) into a new batch file, which does not yet take the place of the old one; returns
-// the number of rows written. Stops the run with status 1 when the batch file cannot be opened
-// or written.
-unsigned write_batch();
+#include <stdint.h>
+
+// Writes the batch lines of every row that found an article (DOS lines, or shell lines with
+// /script=sh) into a new batch file, which does not yet take the place of the old one; with
+// /commit=batch, and a row written, the file ends with the step that saves `number` as the last
+// search number once every row has succeeded. Returns the number of rows written. Stops the run
+// with status 1 when the batch file cannot be opened or written.
+unsigned write_batch(uint32_t number);
 
 // Puts the new batch file in place of the old one, or, when it holds no row, drops it and deletes
 // the old one, so that no batch file is left when there is nothing to do. Stops the run with

@@ -2,8 +2,10 @@
 // on the copy, as the DOS batch file does; the packer runs only when the copy succeeded, so that
 // a stale or half-written copy never goes into an archive. As in the DOS batch file, a step that
 // fails does not stop the rows after it, but the script then ends with status 1, so that the
-// caller learns of it.
+// caller learns of it. With /commit=batch the script saves the last search number at its end,
+// and only when every row succeeded, replacing the last file whole as the run would.
 #include "output/shell_script.h"
+#include "platform/host_path.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -63,8 +65,10 @@ int shell_script_head(char *out, size_t size)
     script_text t = {out, size, 0, 0};
     put(&t, "#!/bin/sh\n"
             "# Written by artsift. A failed copy or packer run does not stop the rows after it;\n"
-            "# the script then ends with status 1.\n"
-            "status=0\n");
+            "# the script then ends with status 1.\n");
+    if (settings.commit == COMMIT_BATCH)
+        put(&t, "# Only when every row succeeded does it save the last search number.\n");
+    put(&t, "status=0\n");
     return finish(t);
 }
 
@@ -87,6 +91,36 @@ int shell_script_row(const archive_entry &row, char *out, size_t size)
     put(&t, " ");
     put_word(&t, settings.temp_host, name);
     put(&t, " || status=1\n");
+    return finish(t);
+}
+
+int shell_script_save(uint32_t number, char *out, size_t size)
+{
+    // The file the run reads, as the host resolves it, and the new file beside it that takes its
+    // place whole, keeping its mode, as when the run replaces it.
+    char last[HOST_PATHSIZE];
+    if (host_path_to_write(settings.last, last) == nullptr)
+        snprintf(last, sizeof last, "%s", settings.last);
+    char line[32];
+    snprintf(line, sizeof line, "%u\\r\\n", static_cast<unsigned>(number));
+    script_text t = {out, size, 0, 0};
+    put(&t, "if [ $status -eq 0 ]; then\n  rm -f -- ");
+    put_word(&t, last, ".new");
+    put(&t, " && { [ ! -f ");
+    put_word(&t, last, "");
+    put(&t, " ] || cp -p -- ");
+    put_word(&t, last, "");
+    put(&t, " ");
+    put_word(&t, last, ".new");
+    put(&t, "; } &&\n    printf '");
+    put(&t, line);
+    put(&t, "' >");
+    put_word(&t, last, ".new");
+    put(&t, " && mv -f -- ");
+    put_word(&t, last, ".new");
+    put(&t, " ");
+    put_word(&t, last, "");
+    put(&t, " || status=1\nfi\n");
     return finish(t);
 }
 

@@ -6,6 +6,7 @@
 #include "config/settings.h"
 
 #include <stddef.h>
+#include <stdint.h>
 
 // Writes the script's opening lines into `out` (`size` bytes); returns their length, or -1 when
 // they do not fit.
@@ -14,6 +15,10 @@ int shell_script_head(char *out, size_t size);
 // Writes the copy line and the packer line of `row` into `out`; returns their length, or -1 when
 // they do not fit.
 int shell_script_row(const archive_entry &row, char *out, size_t size);
+
+// Writes the step that saves `number` as the last search number, run when every row succeeded,
+// into `out`; returns its length, or -1 when it does not fit.
+int shell_script_save(uint32_t number, char *out, size_t size);
 
 // Writes the script's closing line into `out`; returns its length, or -1 when it does not fit.
 int shell_script_tail(char *out, size_t size);

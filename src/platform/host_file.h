@@ -43,6 +43,10 @@ int host_close(int fd, int keep);
 // its target stays); returns 0, or -1.
 int host_remove(const char *path);
 
+// Returns 1 when a file opened with HOST_REPLACE is written as a new file that takes the place of
+// the old one, 0 when the host writes files in place (MS-DOS).
+int host_replaces_whole();
+
 // Releases whatever the host keeps open between files, for tests.
 void host_files_reset();
 

@@ -46,6 +46,11 @@ int host_remove(const char *path)
     return dos_delete(path);
 }
 
+int host_replaces_whole()
+{
+    return 0;
+}
+
 void host_files_reset()
 {
 }

@@ -165,6 +165,11 @@ int host_remove(const char *path)
     return S_ISREG(st.st_mode) ? unlink(host) : -1;
 }
 
+int host_replaces_whole()
+{
+    return 1;
+}
+
 void host_files_reset()
 {
     if (last_dir >= 0)

@@ -95,6 +95,11 @@ int host_remove(const char *path)
     return DeleteFileA(host) ? 0 : -1;
 }
 
+int host_replaces_whole()
+{
+    return 1;
+}
+
 void host_files_reset()
 {
     for (int fd = open_replacement(); fd >= 0; fd = open_replacement())

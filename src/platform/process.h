@@ -6,4 +6,9 @@
 // that the run sees, instead of a signal that ends it.
 void process_setup();
 
+// Holds back, for the rest of the process, the signals that would end it and that the host lets
+// a program hold back (not SIGKILL), so that a run that has begun to put its files in place
+// finishes, and its exit status tells the caller what it did.
+void process_hold_signals();
+
 #endif

@@ -2,7 +2,9 @@
 // version asked for), the configuration, the lock and the last search number, the scan, the
 // batch file, the saved number and the exit status. The work is committed in the order that
 // loses nothing: the match report is delivered before the batch file is put in place, and the
-// batch file before the number is saved.
+// batch file before the number is saved; from the batch file's going in place the run is not
+// stopped by a signal that can be held back. With /commit=batch a batch file with work in it
+// saves the number itself, once every row succeeded, and the run does not.
 #include "run/run.h"
 #include "common/stop.h"
 #include "config/config_file.h"
@@ -31,6 +33,7 @@ const char HELP[] =
     "  /file=PATH      archive of the rows         /archive=NAME   wanted Archive-name (a row)\n"
     "  /name=NAME      name of the row's copy      /numbers=16|32  bits of an article number\n"
     "  /nolast         look at every article       /norun=N        or-ed into the exit status\n"
+    "  /commit=run|batch  the run saves the number, or the batch file once every row succeeded\n"
     "Exit status 0: run the batch file; 1: nothing to do, or an error. See artsift(1).\n";
 
 // Returns 1 when `word` asks for the usage and help text, else 0.
@@ -66,13 +69,14 @@ void run_program(int argc, char **argv)
     int searched = scan_spool();
     if (searched < 0)
         fprintf(stderr, "%s: cannot search spool directory \"%s\"\n", PROGRAM_NAME, settings.dir);
-    unsigned batch_count = write_batch();
+    unsigned batch_count = write_batch(highest_seen);
     if (flush_report() < 0) {
         drop_batch();
         stop_run(1, "cannot write the match report\n");
     }
+    process_hold_signals();
     put_batch_in_place();
-    if (searched == 0)
+    if (searched == 0 && (settings.commit == COMMIT_RUN || batch_count == 0))
         save_last_search();
     exit(exit_status(batch_count));
 }
