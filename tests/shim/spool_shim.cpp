@@ -13,6 +13,8 @@
 //   SHIM_LOCK_PROBE=FILE  when the first listing starts, another lock of FILE is tried, as a
 //                       second run would; SHIM_LOG then says "lock busy" or "lock free".
 //   SHIM_KILL_AT_RENAME=N  the process kills itself just before its Nth rename.
+//   SHIM_SIGNAL_AFTER_RENAME=N:SIG  the process sends itself signal number SIG just after its Nth
+//                       rename, as a signal from outside landing there would.
 //   SHIM_DENY_NEW=1     creating a file whose name ends in ".new" fails with EACCES, as in a
 //                       directory that may not be written.
 //   SHIM_SLOW_US=N      every open of an article first spins N microseconds, as a cold disk
@@ -383,9 +385,14 @@ ssize_t read(int fd, void *buf, size_t size)
 int rename(const char *from, const char *to)
 {
     const char *at = getenv("SHIM_KILL_AT_RENAME");
-    if (at != nullptr && ++renames == atol(at))
+    const char *after = getenv("SHIM_SIGNAL_AFTER_RENAME");
+    ++renames;
+    if (at != nullptr && renames == atol(at))
         kill(getpid(), SIGKILL);
-    return next<int (*)(const char *, const char *)>("rename")(from, to);
+    int result = next<int (*)(const char *, const char *)>("rename")(from, to);
+    if (after != nullptr && renames == atol(after) && strchr(after, ':') != nullptr)
+        kill(getpid(), atoi(strchr(after, ':') + 1));
+    return result;
 }
 
 int close(int fd)
