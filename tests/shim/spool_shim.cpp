@@ -15,6 +15,8 @@
 //   SHIM_KILL_AT_RENAME=N  the process kills itself just before its Nth rename.
 //   SHIM_SIGNAL_AFTER_RENAME=N:SIG  the process sends itself signal number SIG just after its Nth
 //                       rename, as a signal from outside landing there would.
+//   SHIM_WINDOW_LOG=FILE  at exit, FILE gets a line with the microseconds from the process's last
+//                       rename to its exit, if it renamed anything.
 //   SHIM_DENY_NEW=1     creating a file whose name ends in ".new" fails with EACCES, as in a
 //                       directory that may not be written.
 //   SHIM_SLOW_US=N      every open of an article first spins N microseconds, as a cold disk
@@ -92,6 +94,7 @@ int first_done = 0;
 int fifo_writer = -1;
 const char *lock_seen = nullptr;  // what the lock probe found
 long renames = 0;
+long long last_rename_us = -1;
 std::atomic<long> helper_opens{0};
 
 long long now_us()
@@ -271,6 +274,18 @@ int shim_openat(const char *which, int dirfd, const char *name, int flags, mode_
     return after_open(real(dirfd, name, flags, mode), dirfd, name);
 }
 
+__attribute__((destructor)) void write_window()
+{
+    const char *log = getenv("SHIM_WINDOW_LOG");
+    if (log == nullptr || last_rename_us < 0)
+        return;
+    FILE *f = fopen(log, "a");
+    if (f != nullptr) {
+        fprintf(f, "%lld\n", now_us() - last_rename_us);
+        fclose(f);
+    }
+}
+
 __attribute__((destructor)) void write_log()
 {
     const char *log = getenv("SHIM_LOG");
@@ -390,6 +405,7 @@ int rename(const char *from, const char *to)
     if (at != nullptr && renames == atol(at))
         kill(getpid(), SIGKILL);
     int result = next<int (*)(const char *, const char *)>("rename")(from, to);
+    last_rename_us = now_us();
     if (after != nullptr && renames == atol(after) && strchr(after, ':') != nullptr)
         kill(getpid(), atoi(strchr(after, ':') + 1));
     return result;
