@@ -84,8 +84,9 @@ TEST_F(CommitTest, TheBatchFileEndsWithTheSaveAndTheRunLeavesTheNumber)
          "cp -- 'spool/7' 't/a.faq' &&\n./pack 'arch/a.zip' 't/a.faq' || status=1\n"
          "cp -- 'spool/9' 't/b.faq' &&\n./pack 'arch/b.zip' 't/b.faq' || status=1\n"
          "if [ $status -eq 0 ]; then\n"
-         "  rm -f -- 'last.new' && { [ ! -f 'last' ] || cp -p -- 'last' 'last.new'; } &&\n"
-         "    printf '9\\r\\n' >'last.new' && mv -f -- 'last.new' 'last' || status=1\n"
+         "  last='last'\n"
+         "  rm -f -- \"$last.new\" && { [ ! -f \"$last\" ] || cp -p -- \"$last\" \"$last.new\"; } &&\n"
+         "    printf '9\\r\\n' >\"$last.new\" && mv -f -- \"$last.new\" \"$last\" || status=1\n"
          "fi\n"
          "exit $status\n"},
     };
@@ -171,6 +172,37 @@ TEST_F(CommitTest, TheScriptSavesTheNumberOnlyWhenEveryRowSucceeded)
         EXPECT_NE(std::string::npos, dir.read("arch/a.zip").find("posting 7")) << c.what;
         EXPECT_NE(std::string::npos, dir.read("arch/b.zip").find("posting 12")) << c.what;
         dir.remove("spool/12");
+    }
+}
+
+// The script saves into the file the run reads: named as the host resolves it (another case, the
+// other separator), and quoted so that a shell takes nothing in its name for its own.
+TEST_F(CommitTest, TheScriptSavesIntoTheFileTheRunReads)
+{
+    const struct {
+        const char *what;
+        const char *configured;  // the /last value
+        const char *file;        // the file that holds the number
+    } cases[] = {
+        {"another case and separator", "STATE\\Last", "state/last"},
+        {"what a shell takes for its own", "-s $x`id`;'q' *", "-s $x`id`;'q' *"},
+    };
+    dir.mkdir("state");
+    for (const auto &c : cases) {
+        dir.write(c.file, "3\r\n");
+        std::string q = std::string(c.configured).find('\'') == std::string::npos ? "'" : "\"";
+        ASSERT_EQ(0, run("/commit=batch /script=sh /packer='./pack' /last=" + q + c.configured + q).status) << c.what;
+        EXPECT_EQ("3\r\n", dir.read(c.file)) << c.what;
+        EXPECT_EQ(0, run_sh(dir.path(), "sh out.bat")) << c.what;
+        EXPECT_EQ("9\r\n", dir.read(c.file)) << c.what;
+        EXPECT_FALSE(dir.exists(std::string(c.file) + ".new")) << c.what;
+        for (const std::string &n : dir.list())
+            EXPECT_TRUE(n == "arch" || n == "cfg" || n == "out.bat" || n == "pack" || n == "spool" || n == "state" ||
+                        n == "t" || n == "last" || n == c.file || n == std::string(c.file) + ".lock")
+                << c.what << ": " << n;
+        dir.remove(c.file);
+        dir.remove("arch");
+        dir.mkdir("arch");
     }
 }
 

@@ -104,22 +104,12 @@ int shell_script_save(uint32_t number, char *out, size_t size)
     char line[32];
     snprintf(line, sizeof line, "%u\\r\\n", static_cast<unsigned>(number));
     script_text t = {out, size, 0, 0};
-    put(&t, "if [ $status -eq 0 ]; then\n  rm -f -- ");
-    put_word(&t, last, ".new");
-    put(&t, " && { [ ! -f ");
+    put(&t, "if [ $status -eq 0 ]; then\n  last=");
     put_word(&t, last, "");
-    put(&t, " ] || cp -p -- ");
-    put_word(&t, last, "");
-    put(&t, " ");
-    put_word(&t, last, ".new");
-    put(&t, "; } &&\n    printf '");
+    put(&t, "\n  rm -f -- \"$last.new\" && { [ ! -f \"$last\" ] || cp -p -- \"$last\" \"$last.new\"; } &&\n"
+            "    printf '");
     put(&t, line);
-    put(&t, "' >");
-    put_word(&t, last, ".new");
-    put(&t, " && mv -f -- ");
-    put_word(&t, last, ".new");
-    put(&t, " ");
-    put_word(&t, last, "");
+    put(&t, "' >\"$last.new\" && mv -f -- \"$last.new\" \"$last\"");
     put(&t, " || status=1\nfi\n");
     return finish(t);
 }
