@@ -280,6 +280,38 @@ set -e
 expect_same "error level of /norun=256 with work" $'level 0\r\nrun it\r\nx' "$(bytes "$drive_c/artsift/level.txt")"
 expect_same "report of /norun=256" $'c:\\spool\\answers\\1240 (macintosh/comm-faq)\r\nx' "$(bytes "$drive_c/artsift/report.txt")"
 
+say "/commit=batch: cmd saves the number, and only when every row succeeded"
+printf 'Subject: Unix FAQ (1/2), v4\r\nArchive-name: unix-faq/faq/part1\r\n\r\nFourth.\r\n' >"$spool/1241"
+printf 'Subject: not wanted\r\nArchive-name: nobody/wants\r\n' >"$spool/1242"
+commit_run() {  # extra configuration line; runs artsift, then its batch file under cmd
+    { cat "$drive_c/artsift/artsift.cfg"; printf '/commit=batch %s\n' "$1"; } >"$drive_c/artsift/commit.cfg"
+    set +e
+    wine "$artsift" 'c:\artsift\commit.cfg' >"$build/e2e.out" 2>"$build/e2e.err"
+    status=$?
+    set -e
+    expect_status "artsift.exe with /commit=batch $1" 0 "$status"
+    expect_same "a run with /commit=batch leaves the number" $'1240\r\nx' "$(bytes "$drive_c/artsift/lastfind")"
+    [[ -z ${2:-} ]] || rm -f "$2"
+    set +e
+    wine cmd /c 'c:\artsift\faqbatch.bat' >"$build/batch.out" 2>&1
+    set -e
+}
+# A packer that cannot be run, and then a copy that fails: the number stays where it was.
+commit_run "/packer='c:\zip\missing.exe -j -q'"
+expect_same "the number after a failed packer" $'1240\r\nx' "$(bytes "$drive_c/artsift/lastfind")"
+printf 'Subject: Unix FAQ (2/2), v4\r\nArchive-name: unix-faq/faq/part2\r\n\r\nGone soon.\r\n' >"$spool/1243"
+commit_run "" "$spool/1243"
+expect_same "the number after a failed copy" $'1240\r\nx' "$(bytes "$drive_c/artsift/lastfind")"
+expect_same "the saving lines" "$(printf '%s\r\n' '>c:\artsift\lastfind.new echo 1243' 'if errorlevel 1 goto notsaved' \
+    'move /y c:\artsift\lastfind.new c:\artsift\lastfind >nul' ':notsaved'; printf x)" \
+    "$(tail -n 4 "$drive_c/artsift/faqbatch.bat"; printf x)"
+# Mended: the same postings again, and the batch file saves exactly what artsift would.
+commit_run ""
+expect_same "the number saved by cmd" $'1242\r\nx' "$(bytes "$drive_c/artsift/lastfind")"
+[[ ! -e $drive_c/artsift/lastfind.new ]] || fail "the batch file left lastfind.new behind"
+expect_same "unix1.faq after the mended run" "$(bytes "$spool/1241")" \
+    "$(unzip -p "$drive_c/archives/unix.zip" unix1.faq; printf x)"
+
 wineserver -k >/dev/null 2>&1 || true
 trap - EXIT
 echo "windows: $((unit_passed + checks)) passed, 0 failed"
