@@ -123,10 +123,11 @@ TEST_F(NothingLostTest, ArticlesThatArriveWhileTheSpoolIsListedAreTaken)
         EXPECT_EQ(c.next, reported(after.out)) << c.what << ", the run after";
     }
 
-    // An arrival found by name is reported with the spool's path, even when the listing gave no
-    // article that was taken (00007 is not its number written plainly).
+    // An arrival found by name is reported with the spool's path, even when the listing reported
+    // nothing (00007 is not its number written plainly, and 7 is no wanted posting).
     dir.remove("spool");
     dir.write("spool/00007", ARTICLE);
+    dir.write("spool/7", "From: x\n");
     dir.write("arriving/6", ARTICLE);
     dir.write("last", "0\r\n");
     run_result r = run(with_shim({"SHIM_ARRIVE_FROM=" + dir.at("arriving"), "SHIM_ARRIVE_HIDDEN=6"}));

@@ -11,8 +11,10 @@
 //    an extension.
 //  - A host name has an 8.3 form only when it is at most 12 bytes long, holds at most one dot,
 //    and its name and extension fit 8 and 3 bytes; other names never match.
+// Also shared by every host: the age of an entry against the host's clock.
 #include "platform/dir_search.h"
 #include "common/dospath.h"
+#include "platform/local_time_parts.h"
 
 #include <string.h>
 
@@ -41,7 +43,32 @@ int entry_form(const char *name, char *form)
     return 0;
 }
 
+// The days since 1970 of a DOS date word.
+long day_of(uint16_t date)
+{
+    return days_from_civil(1980 + (date >> 9), (date >> 5) & 0x0F, date & 0x1F);
+}
+
+// The seconds since midnight of a DOS time word.
+long second_of(uint16_t time)
+{
+    return (time >> 11) * 3600L + ((time >> 5) & 0x3F) * 60L + (time & 0x1F) * 2L;
+}
+
 }  // namespace
+
+long find_age(const find_data *fd)
+{
+    uint16_t time, date;
+    find_clock(&time, &date);
+    // Some 20,000 days either way: far enough for any use, and within a 32-bit long.
+    long days = day_of(date) - day_of(fd->date);
+    if (days > 20000)
+        days = 20000;
+    if (days < -20000)
+        days = -20000;
+    return days * 86400L + second_of(time) - second_of(fd->time);
+}
 
 void make_template(const char *component, char *tmpl)
 {

@@ -129,16 +129,20 @@ TEST_F(SelectTest, NewArticlesRaiseTheHighestNumbersAndOldOnesAreLeftAlone)
 
 TEST_F(SelectTest, NamesCountModulo65536ButOnlyPlainNumbersAreTaken)
 {
-    // The batch line copies dir + number, so 65537 (counted as 1), -1 (65535) or 00012 (12)
-    // would name another file: they raise the highest number seen and are not taken.
+    // The batch line copies dir + number, so 65537 (counted as 1), -1 (65535), 00012 (12) or
+    // 123456~1 (57920) would name another file: they are not taken and raise nothing. A 16-bit
+    // run says once that the spool holds plain numbers above 65535.
     add_row("a");
     testing::internal::CaptureStdout();
-    for (const char *name : {"65537", "00012", "-1", "+5"}) {
+    testing::internal::CaptureStderr();
+    for (const char *name : {"65537", "00012", "-1", "+5", "123456~1", "70000"}) {
         dir.write(name, "Archive-name: a\n");
         select(name);
     }
     EXPECT_EQ("", testing::internal::GetCapturedStdout());
-    EXPECT_EQ(65535, highest_seen);
+    EXPECT_EQ("artsift: spool directory \"" + dir.path() + "/\" holds article numbers above 65535; use /numbers=32\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_EQ(0, highest_seen);
     EXPECT_EQ(0, archive_table.rows[0].found);
 
     dir.write("12", "Archive-name: a\n");
