@@ -84,9 +84,9 @@ void find_clock(uint16_t *time_word, uint16_t *date_word)
     *time_word = static_cast<uint16_t>(((time.cx >> 8 & 0xFF) << 11) | ((time.cx & 0xFF) << 5) | ((time.dx >> 8 & 0xFF) / 2));
 }
 
-// 4 KB: 1,024 numbers, within the program's one 64 KB segment.
-uint32_t listing_store[1024];
-const unsigned listing_room = 1024;
+// 512 bytes: 128 numbers, what the program's one 64 KB segment can spare beside the string pool.
+uint32_t listing_store[128];
+const unsigned listing_room = 128;
 
 void find_close(find_data *fd)
 {
