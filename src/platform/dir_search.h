@@ -1,6 +1,8 @@
 // Directory search in the manner of find first / find next: the last component of a pattern is
 // matched by 8.3 template rules, entries are filtered by an attribute mask, and each match gives
-// its attribute byte, packed time and date words, size and 8.3 name.
+// its attribute byte, packed time and date words, size and 8.3 name. Also the look-up of one
+// name as a search would give it, an entry's age by the host's clock, and the room, sized to the
+// host, for the numbers of one listing.
 #ifndef ARTSIFT_PLATFORM_DIR_SEARCH_H
 #define ARTSIFT_PLATFORM_DIR_SEARCH_H
 
@@ -64,7 +66,8 @@ long find_age(const find_data *fd);
 // Writes the host's clock as DOS time and date words, for find_age.
 void find_clock(uint16_t *time_word, uint16_t *date_word);
 
-// Room for the article numbers that one listing gives, sized to the host's memory.
+// Room for the article numbers that one listing gives, sized to the host's memory:
+// listing_room entries.
 extern uint32_t listing_store[];
 extern const unsigned listing_room;
 

@@ -39,6 +39,7 @@ int take_status(find_data *fd, const struct stat *st, int error)
     if (st == nullptr) {
         if (error == ENOENT || error == ENOTDIR || error == ELOOP)
             return -1;
+        // Dated 1980-01-01, the earliest an entry can be.
         fd->attribute = ATTR_ARCHIVE;
         fd->time = 0;
         fd->date = (1 << 5) | 1;
