@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -237,7 +238,7 @@ TEST_F(HostileSpoolTest, NamesThatAreNotPlainNumbers)
 {
     // Every article holds the wanted header; the name alone decides. A name is counted modulo
     // 65536, and only a plain number is taken, since the batch file copies the article by its
-    // number.
+    // number; a name that is not one raises nothing either.
     const struct {
         const char *name;
         const char *last_before;
@@ -245,9 +246,9 @@ TEST_F(HostileSpoolTest, NamesThatAreNotPlainNumbers)
         bool taken;
     } cases[] = {
         {"12", "3", "12", true},          {"0", "3", "3", false},          {"0", "0", "0", false},
-        {"-1", "3", "65535", false},      {"65537", "0", "1", false},      {"65537", "3", "3", false},
-        {"00012", "3", "12", false},      {"readme", "3", "3", false},     {"readme", "0", "0", false},
-        {"+12", "3", "12", false},        {"12.txt", "3", "12", false},    {"65535", "65534", "65535", true},
+        {"-1", "3", "3", false},          {"65537", "0", "0", false},      {"65537", "3", "3", false},
+        {"00012", "3", "3", false},       {"readme", "3", "3", false},     {"readme", "0", "0", false},
+        {"+12", "3", "3", false},         {"12.txt", "3", "3", false},     {"65535", "65534", "65535", true},
     };
     for (const auto &c : cases) {
         dir.write(std::string("spool/") + c.name, "Archive-name: a\n");
@@ -255,7 +256,11 @@ TEST_F(HostileSpoolTest, NamesThatAreNotPlainNumbers)
         run_result r = run("/archive='a'\n");
         std::string what = std::string(c.name) + " after " + c.last_before;
         EXPECT_EQ(c.taken ? 0 : 1, r.status) << what;
-        EXPECT_EQ(BANNER, r.err) << what;
+        EXPECT_EQ(std::string(BANNER) + (strcmp(c.name, "65537") == 0 ? "artsift: spool directory \"spool/\" holds "
+                                                                        "article numbers above 65535; use /numbers=32\n"
+                                                                      : ""),
+                  r.err)
+            << what;
         EXPECT_EQ(c.taken ? std::string("spool\\") + c.name + " (a)\n" : "", r.out) << what;
         EXPECT_EQ(c.taken ? batch_row(static_cast<unsigned>(atoi(c.name)), "") : "<missing>", dir.read("out.bat"))
             << what;

@@ -14,7 +14,10 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -91,7 +94,19 @@ struct arrival_case {
     std::vector<unsigned> taken;     // what the run reports
     const char *last;                // the number it saves
     std::vector<unsigned> next;      // what the run after it reports
+    const char *last_before = nullptr;  // the last file before the run, when not the default
+    const char *extra = "";             // a further configuration line
 };
+
+// The numbers from..to without those of `left_out`.
+std::vector<unsigned> range_without(unsigned from, unsigned to, const std::set<unsigned> &left_out)
+{
+    std::vector<unsigned> numbers;
+    for (unsigned n = from; n <= to; ++n)
+        if (left_out.count(n) == 0)
+            numbers.push_back(n);
+    return numbers;
+}
 
 TEST_F(NothingLostTest, ArticlesThatArriveWhileTheSpoolIsListedAreTaken)
 {
@@ -103,12 +118,27 @@ TEST_F(NothingLostTest, ArticlesThatArriveWhileTheSpoolIsListedAreTaken)
         {"an arrival above the highest number seen is left to the next run", range(1, 10), {11, 12}, "3", "12",
          range(6, 11), "11\r\n", {12}},
         {"arrivals at the very end of the listing", range(1, 8), {9, 10}, "8", "9", range(6, 10), "10\r\n", {}},
+        {"a spool of 5000 is taken whole", range(1, 5000), {}, "0", "", range(1, 5000), "5000\r\n", {}, "0"},
+        // 900 comes to the listing after 5000: its number is 4096 below the missed 4996's.
+        {"an arrival a window's width below another", range_without(1, 5000, {900, 4996}), {900, 4996}, "5000",
+         "4996", range(11, 5000), "5000\r\n", {}},
+        {"arrivals far below the highest number seen are looked up", range_without(1, 5000, {40, 600, 601}),
+         {40, 600}, "100", "40,600", range_without(11, 5000, {601}), "5000\r\n", {}},
+        {"a server that numbers out of order by thousands", {1, 2, 3, 4, 5, 10000}, {20, 30, 5000, 9990}, "2",
+         "20,30,5000,9990", {20, 30, 5000, 9990, 10000}, "10000\r\n", {}},
+        {"the spool listed again reads 32-bit names", range(70001, 70005), {70150, 70290, 70300}, "2",
+         "70150,70290", {70001, 70002, 70003, 70004, 70005, 70150, 70290, 70300}, "70300\r\n", {}, "70000",
+         "/numbers=32"},
     };
     for (const arrival_case &c : cases) {
         dir.remove("spool");
         dir.remove("arriving");
         dir.mkdir("arriving");
-        dir.write("last", c.there.size() > 10 ? "10\r\n" : c.there.size() > 5 ? "5\r\n" : "0\r\n");
+        dir.write("last", c.last_before != nullptr ? std::string(c.last_before) + "\r\n"
+                          : c.there.size() > 10      ? "10\r\n"
+                          : c.there.size() > 5       ? "5\r\n"
+                                                     : "0\r\n");
+        dir.write("cfg", CONFIG + c.extra + "\n");
         spool(c.there);
         spool(c.arriving, "arriving/");
         run_result r = run(with_shim({"SHIM_ARRIVE_FROM=" + dir.at("arriving"), std::string("SHIM_ARRIVE_AFTER=") + c.after,
@@ -122,16 +152,234 @@ TEST_F(NothingLostTest, ArticlesThatArriveWhileTheSpoolIsListedAreTaken)
         run_result after = run();
         EXPECT_EQ(c.next, reported(after.out)) << c.what << ", the run after";
     }
+    dir.write("cfg", CONFIG);
 
-    // An arrival found by name is reported with the spool's path, even when the listing gave no
-    // article that was taken (00007 is not its number written plainly).
+    // An arrival found by name is reported with the spool's path, even when the listing reported
+    // nothing (00007 is not its number written plainly, and 7 is no wanted posting).
     dir.remove("spool");
     dir.write("spool/00007", ARTICLE);
+    dir.write("spool/7", "From: x\n");
     dir.write("arriving/6", ARTICLE);
     dir.write("last", "0\r\n");
     run_result r = run(with_shim({"SHIM_ARRIVE_FROM=" + dir.at("arriving"), "SHIM_ARRIVE_HIDDEN=6"}));
     EXPECT_EQ("spool\\6 (a)\n", r.out);
     EXPECT_EQ("7\r\n", dir.read("last"));
+}
+
+TEST_F(NothingLostTest, ABurstOfArrivalsLargerThanAnyWindowIsTakenWhole)
+{
+    // 5,000 articles arrive after the listing has given two entries; two of them, far below the
+    // highest number, it never gives. Whether the others are listed or found afterwards, each
+    // is reported.
+    dir.mkdir("arriving");
+    spool({1, 2, 3, 4, 5, 5200});
+    spool(range(101, 5100), "arriving/");
+    dir.write("last", "0\r\n");
+    run_result r = run(with_shim({"SHIM_ARRIVE_FROM=" + dir.at("arriving"), "SHIM_ARRIVE_AFTER=2",
+                                  "SHIM_ARRIVE_HIDDEN=150,290"}));
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(BANNER, r.err);
+    std::vector<unsigned> all = range(1, 5), got = reported(r.out);
+    for (unsigned n = 101; n <= 5100; ++n)
+        all.push_back(n);
+    all.push_back(5200);
+    got.erase(std::unique(got.begin(), got.end()), got.end());
+    EXPECT_EQ(all, got);
+    EXPECT_EQ("5200\r\n", dir.read("last"));
+}
+
+TEST_F(NothingLostTest, AListingThatFailsKeepsTheNumberAndSaysSo)
+{
+    const std::string message = "artsift: cannot search spool directory \"spool/\"\n";
+    const struct {
+        const char *what;
+        std::vector<std::string> faults;  // settings of the test double
+    } cases[] = {
+        {"the reads of the directory fail part-way", {"SHIM_LIST_FAIL_AFTER=100"}},
+        {"the reads fail before the first entry", {"SHIM_LIST_FAIL_AFTER=0"}},
+        // 150 and 290 are missed among so many numbers that the spool is listed again.
+        {"the spool cannot be opened for the second listing",
+         {"SHIM_OPENDIR_FAIL=2", "SHIM_ARRIVE_FROM=" + dir.at("arriving"), "SHIM_ARRIVE_AFTER=2",
+          "SHIM_ARRIVE_HIDDEN=150,290"}},
+    };
+    for (const auto &c : cases) {
+        dir.remove("spool");
+        dir.remove("arriving");
+        dir.mkdir("arriving");
+        spool(range(1, 120));
+        spool({150, 290, 600}, "arriving/");
+        dir.write("last", "0\r\n");
+        run_result r = run(with_shim(c.faults));
+        EXPECT_EQ(std::string(BANNER) + message, r.err) << c.what;
+        EXPECT_EQ("0\r\n", dir.read("last")) << c.what;
+        // What was read is handed on, and the next run takes it again with the rest.
+        std::vector<unsigned> got = reported(r.out);
+        EXPECT_EQ(got.empty() ? "<missing>" : batch_row(got.back(), "a.faq"), dir.read("out.bat")) << c.what;
+        dir.remove("arriving");
+        dir.mkdir("arriving");
+        for (unsigned n : {150u, 290u, 600u})
+            if (!dir.exists("spool/" + std::to_string(n)))
+                spool({n});
+        run_result mended = run();
+        std::vector<unsigned> all = range(1, 120);
+        all.insert(all.end(), {150, 290, 600});
+        EXPECT_EQ(all, reported(mended.out)) << c.what;
+        EXPECT_EQ("600\r\n", dir.read("last")) << c.what;
+    }
+}
+
+// Makes a socket of the path `path`.
+void make_socket(const std::string &path)
+{
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    struct sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(0, bind(fd, reinterpret_cast<struct sockaddr *>(&address), sizeof address));
+    close(fd);
+}
+
+TEST_F(NothingLostTest, ANameThatIsNoFileIsPassedOverHoweverItIsFound)
+{
+    // The listing passes over a socket, a link to itself and links to devices; the numbers it
+    // did not give are then looked up by name, a few of them one by one and many by a second
+    // listing, and either way these are passed over too.
+    for (bool many : {false, true}) {
+        const char *what = many ? "by a second listing" : "by name";
+        dir.remove("spool");
+        spool({1, 2, 3, 8, 9, many ? 900u : 10u});
+        make_socket(dir.at("spool/4"));
+        dir.symlink("5", "spool/5");
+        dir.symlink("/dev/tty", "spool/6");
+        dir.symlink("/dev/null", "spool/7");
+        dir.write("last", "0\r\n");
+        for (const char *which : {"first run", "the same run again"}) {
+            run_result r = run();
+            EXPECT_EQ(0, r.status) << what << ", " << which;
+            EXPECT_EQ(BANNER, r.err) << what << ", " << which;
+            std::vector<unsigned> taken = {1, 2, 3, 8, 9, many ? 900u : 10u};
+            EXPECT_EQ(taken, reported(r.out)) << what;
+            EXPECT_EQ(many ? "900\r\n" : "10\r\n", dir.read("last")) << what << ", " << which;
+            dir.write("last", "0\r\n");
+        }
+    }
+}
+
+TEST_F(NothingLostTest, ALinkToAnArticleThatCannotBeReachedHoldsTheNumberBelowIt)
+{
+    // The target lies in a directory that may not be searched: its status and its open fail.
+    // A link that points to nothing is passed over, as nothing will ever be read through it.
+    dir.write("elsewhere/5", ARTICLE);
+    const struct {
+        const char *what;
+        const char *target;
+        const char *faults;
+        const char *message;
+        std::vector<unsigned> taken;
+        const char *last;
+    } cases[] = {
+        {"a target that cannot be reached", "../elsewhere/5", "5:stat:EACCES,5:open:EACCES",
+         "artsift: cannot read article \"spool/5\"\n", {4, 6}, "4\r\n"},
+        {"a target that can be reached", "../elsewhere/5", "", "", {4, 5, 6}, "6\r\n"},
+        {"a link to nothing", "../elsewhere/none", "", "", {4, 6}, "6\r\n"},
+    };
+    for (const auto &c : cases) {
+        for (bool many : {false, true}) {
+            std::string what = std::string(c.what) + (many ? ", with a second listing" : "");
+            dir.remove("spool");
+            // 300 to 302 arrive unseen, so many numbers that the spool is listed again.
+            dir.remove("arriving");
+            dir.mkdir("arriving");
+            spool({4, 6});
+            dir.symlink(c.target, "spool/5");
+            std::vector<std::string> env = {std::string("SHIM_FAIL=") + c.faults};
+            std::vector<unsigned> taken = c.taken;
+            if (many) {
+                spool({300}, "arriving/");
+                env.insert(env.end(), {"SHIM_ARRIVE_FROM=" + dir.at("arriving"), "SHIM_ARRIVE_AFTER=0"});
+                taken.push_back(300);
+            }
+            dir.write("last", "3\r\n");
+            run_result r = run(with_shim(env));
+            EXPECT_EQ(std::string(BANNER) + c.message, r.err) << what;
+            EXPECT_EQ(taken, reported(r.out)) << what;
+            EXPECT_EQ(many && c.message[0] == '\0' ? "300\r\n" : c.last, dir.read("last")) << what;
+        }
+    }
+}
+
+TEST_F(NothingLostTest, AnArticleCaughtEmptyHoldsTheNumberWhileItMayBeBeingWritten)
+{
+    // A server makes the article's file, then writes it. Empty and changed less than ten minutes
+    // ago, or dated up to a day ahead of the clock (a server's clock may be ahead), it holds the
+    // number below it; empty for longer, it is a stray file and is passed over.
+    const time_t now = time(nullptr);
+    const struct {
+        const char *what;
+        time_t changed;
+        bool held;
+    } cases[] = {
+        {"just made", now, true},
+        {"nine minutes ago", now - 9 * 60, true},
+        {"an hour ahead of the clock", now + 3600, true},
+        {"eleven minutes ago", now - 11 * 60, false},
+        {"two days ahead of the clock", now + 2 * 86400, false},
+    };
+    for (const auto &c : cases) {
+        dir.remove("spool");
+        spool({5, 7});
+        dir.write("spool/6", "");
+        set_mtime(dir.at("spool/6"), c.changed);
+        dir.write("last", "4\r\n");
+        run_result r = run();
+        EXPECT_EQ(0, r.status) << c.what;
+        EXPECT_EQ(std::string(BANNER) + "artsift: empty article \"spool/6\" " + (c.held ? "held back" : "passed over") +
+                      "\n",
+                  r.err)
+            << c.what;
+        EXPECT_EQ((std::vector<unsigned>{5, 7}), reported(r.out)) << c.what;
+        EXPECT_EQ(c.held ? "5\r\n" : "7\r\n", dir.read("last")) << c.what;
+        // Written at last, it is taken by the next run when it was held.
+        dir.write("spool/6", ARTICLE);
+        run_result next = run();
+        std::vector<unsigned> again = c.held ? std::vector<unsigned>{6, 7} : std::vector<unsigned>{};
+        EXPECT_EQ(again, reported(next.out)) << c.what;
+        EXPECT_EQ("7\r\n", dir.read("last")) << c.what;
+    }
+}
+
+TEST_F(NothingLostTest, ANameThatIsNotItsNumberRaisesNothing)
+{
+    // 123456~1 is how DOS shows article 123456789 under its short name (57920 modulo 65536);
+    // -1 would count as 65535. Neither is taken, and neither may raise the saved number past
+    // articles still to come.
+    spool({1237, 1238});
+    dir.write("spool/123456~1", ARTICLE);
+    dir.write("spool/-1", ARTICLE);
+    dir.write("last", "1236\r\n");
+    run_result r = run();
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(BANNER, r.err);
+    EXPECT_EQ((std::vector<unsigned>{1237, 1238}), reported(r.out));
+    EXPECT_EQ("1238\r\n", dir.read("last"));
+    spool({1239});
+    run_result next = run();
+    EXPECT_EQ((std::vector<unsigned>{1239}), reported(next.out));
+
+    // A 16-bit run on a spool whose numbers have passed 65535 says once that it needs 32 bits;
+    // the rest of the run is as it would be without the names above 65535.
+    spool({70000, 70001});
+    dir.write("last", "1236\r\n");
+    run_result wide = run();
+    EXPECT_EQ(0, wide.status);
+    EXPECT_EQ(std::string(BANNER) +
+                  "artsift: spool directory \"spool/\" holds article numbers above 65535; use /numbers=32\n",
+              wide.err);
+    EXPECT_EQ(range(1237, 1239), reported(wide.out));
+    EXPECT_EQ(batch_row(1239, "a.faq"), dir.read("out.bat"));
+    EXPECT_EQ("1239\r\n", dir.read("last"));
 }
 
 struct fault_case {

@@ -29,7 +29,7 @@ TEST(NumbersTest, ThirtyTwoBitNumbersTakeArticlesPast65535AndSixteenBitOnesDoNot
          "spool\\65535 (a)\nspool\\65536 (a)\nspool\\70000 (a)\n", 70000, "70000\r\n"},
         {"eight digits are the most a name in the spool has", "/numbers=32", "90000000", {"99999999", "100000000"},
          "spool\\99999999 (a)\n", 99999999, "99999999\r\n"},
-        {"/numbers=16 is the default", "/numbers=32\n/numbers=16", "0", {"70000"}, "", 0, "4464\r\n"},
+        {"/numbers=16 is the default", "/numbers=32\n/numbers=16", "0", {"70000"}, "", 0, "0\r\n"},
         {"a 32-bit last file read with 16 bits is taken modulo 65536", "", "70000", {"4000", "5000"},
          "spool\\5000 (a)\n", 5000, "5000\r\n"},
         {"a 16-bit last file read with 32 bits stands as it is", "/numbers=32", "65535", {"65535", "65540"},
@@ -46,8 +46,19 @@ TEST(NumbersTest, ThirtyTwoBitNumbersTakeArticlesPast65535AndSixteenBitOnesDoNot
         dir.write("last", std::string(c.last_before) + "\r\n");
         dir.write("cfg", std::string(LOCAL_SETTINGS) + "/archive='a' /name=a.faq\n" + c.numbers + "\n");
         run_result r = run_artsift(dir.path(), {"cfg"});
-        EXPECT_EQ(c.taken != 0 ? 0 : 1, r.status) << c.what;
-        EXPECT_EQ(BANNER, r.err) << c.what;
+        // A 16-bit run says once that the spool holds numbers it cannot take; a name above 65535
+        // raises nothing, since it is not its 16-bit number written plainly.
+        const std::string numbers = c.numbers;
+        bool sixteen = numbers.size() < 2 || numbers.compare(numbers.size() - 2, 2, "32") != 0;
+        bool wide = false;
+        for (const std::string &name : c.spool)
+            wide = wide || std::stoul(name) > 65535;
+        EXPECT_EQ(std::string(BANNER) +
+                      (sixteen && wide ? "artsift: spool directory \"spool/\" holds article numbers above 65535; "
+                                         "use /numbers=32\n"
+                                       : ""),
+                  r.err)
+            << c.what;
         EXPECT_EQ(c.report, sorted_lines(r.out)) << c.what;
         EXPECT_EQ(c.taken != 0 ? batch_row(c.taken, "a.faq") : "<missing>", dir.read("out.bat")) << c.what;
         EXPECT_EQ(c.last_after, dir.read("last")) << c.what;

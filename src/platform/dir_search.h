@@ -1,6 +1,8 @@
 // Directory search in the manner of find first / find next: the last component of a pattern is
 // matched by 8.3 template rules, entries are filtered by an attribute mask, and each match gives
-// its attribute byte, packed time and date words, size and 8.3 name.
+// its attribute byte, packed time and date words, size and 8.3 name. Also the look-up of one
+// name as a search would give it, an entry's age by the host's clock, and the room, sized to the
+// host, for the numbers of one listing.
 #ifndef ARTSIFT_PLATFORM_DIR_SEARCH_H
 #define ARTSIFT_PLATFORM_DIR_SEARCH_H
 
@@ -48,9 +50,26 @@ enum {
 // the first match in `fd`, or FIND_NONE or FIND_CANNOT_SEARCH, with no search left open.
 int find_first(const char *pattern, unsigned mask, find_data *fd);
 
-// Continues the search in `fd`; returns 0 with the next match, or -1 when there is none, in which
-// case the search is closed.
+// Continues the search in `fd`; returns 0 with the next match, -1 when there is none, or
+// FIND_CANNOT_SEARCH when the listing failed part-way (an I/O error); the search is closed then.
 int find_next(find_data *fd);
+
+// Looks up the one entry `path` (no wildcards) as a search under `mask` would give it; returns 0
+// with it in `fd`, no search left open, or FIND_NONE when there is nothing of that name or a
+// search would pass it over (a FIFO, a socket, a device, a link to nothing or to itself).
+int find_name(const char *path, unsigned mask, find_data *fd);
+
+// Returns the seconds from the time of the entry in `fd` to the host's clock, both taken as
+// local time words as an entry's are: negative for an entry dated after the clock.
+long find_age(const find_data *fd);
+
+// Writes the host's clock as DOS time and date words, for find_age.
+void find_clock(uint16_t *time_word, uint16_t *date_word);
+
+// Room for the article numbers that one listing gives, sized to the host's memory:
+// listing_room entries.
+extern uint32_t listing_store[];
+extern const unsigned listing_room;
 
 // Releases a search that is abandoned before find_next reported its end; harmless on a closed one.
 void find_close(find_data *fd);

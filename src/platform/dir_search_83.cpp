@@ -11,8 +11,10 @@
 //    an extension.
 //  - A host name has an 8.3 form only when it is at most 12 bytes long, holds at most one dot,
 //    and its name and extension fit 8 and 3 bytes; other names never match.
+// Also shared by every host: the age of an entry against the host's clock.
 #include "platform/dir_search.h"
 #include "common/dospath.h"
+#include "platform/local_time.h"
 
 #include <string.h>
 
@@ -41,7 +43,34 @@ int entry_form(const char *name, char *form)
     return 0;
 }
 
+// The calendar time of DOS time and date words read as local time, daylight saving decided by
+// the zone, so that an hour put forward or back does not count as an hour gone by.
+time_t calendar_time(uint16_t time, uint16_t date)
+{
+    dos_tm tm;
+    tm.tm_year = static_cast<short>((date >> 9) + 80);
+    tm.tm_mon = static_cast<short>(((date >> 5) & 0x0F) - 1);
+    tm.tm_mday = static_cast<short>(date & 0x1F);
+    tm.tm_hour = static_cast<short>(time >> 11);
+    tm.tm_min = static_cast<short>((time >> 5) & 0x3F);
+    tm.tm_sec = static_cast<short>((time & 0x1F) * 2);
+    tm.tm_wday = tm.tm_yday = 0;
+    tm.tm_isdst = -1;
+    return local_mktime(&tm);
+}
+
 }  // namespace
+
+long find_age(const find_data *fd)
+{
+    uint16_t time, date;
+    find_clock(&time, &date);
+    // Taken modulo 2^32, as the DOS runtime's calendar time wraps past 2038: exact within some 68
+    // years either way, and an age farther off than that still comes out far off.
+    uint32_t now = static_cast<uint32_t>(calendar_time(time, date));
+    uint32_t then = static_cast<uint32_t>(calendar_time(fd->time, fd->date));
+    return static_cast<long>(static_cast<int32_t>(now - then));
+}
 
 void make_template(const char *component, char *tmpl)
 {

@@ -1,6 +1,7 @@
 // Find first / find next on DOS itself: DOS matches the 8.3 names and applies the attribute
 // mask. Every search has its own disk transfer area inside its find_data and sets it before
 // each call, so that a search started while another is open leaves the other's state alone.
+// The clock is DOS's own, in local time as the directory entries are.
 #include "platform/dir_search.h"
 #include "platform/dos/dos_calls.h"
 
@@ -58,8 +59,34 @@ int find_next(find_data *fd)
     if (fd->handle == nullptr)
         return -1;
     dos_set_dta(fd->dta);
-    return take(fd, dos_find_next());
+    // "No more files" ends the search; any other error is a listing that failed.
+    dos_regs r = {0x4F00, 0, 0, 0};
+    int failed = dos_int21(&r) < 0;
+    if (failed && r.ax != 18 && r.ax != 2) {
+        fd->handle = nullptr;
+        return FIND_CANNOT_SEARCH;
+    }
+    return take(fd, failed ? -1 : 0);
 }
+
+int find_name(const char *path, unsigned mask, find_data *fd)
+{
+    // Find first with a plain name is the look-up itself, and leaves nothing open.
+    return find_first(path, mask, fd) == 0 ? 0 : FIND_NONE;
+}
+
+void find_clock(uint16_t *time_word, uint16_t *date_word)
+{
+    dos_regs date = {0x2A00, 0, 0, 0}, time = {0x2C00, 0, 0, 0};
+    dos_int21(&date);
+    dos_int21(&time);
+    *date_word = static_cast<uint16_t>(((date.cx - 1980) << 9) | ((date.dx >> 8 & 0xFF) << 5) | (date.dx & 0xFF));
+    *time_word = static_cast<uint16_t>(((time.cx >> 8 & 0xFF) << 11) | ((time.cx & 0xFF) << 5) | ((time.dx >> 8 & 0xFF) / 2));
+}
+
+// 512 bytes: 128 numbers, what the program's one 64 KB segment can spare beside the string pool.
+uint32_t listing_store[128];
+const unsigned listing_room = 128;
 
 void find_close(find_data *fd)
 {

@@ -6,8 +6,11 @@
 //
 // Attributes as a DOS directory would show them: a directory is 0x10, a regular file 0x20 plus
 // 0x01 when its owner cannot write it; hidden and system are never set. Anything else (FIFOs,
-// sockets, devices) and entries whose status cannot be taken (a dangling link) are not
-// returned; a symbolic link counts as what it points to.
+// sockets, devices) is not returned. A symbolic link counts as what it points to: one that
+// points to nothing or to itself is not returned, and one whose target cannot be reached for
+// another reason (a directory on the way that may not be searched, an I/O error) is a file, so
+// that opening it tells why it cannot be read. A read of the directory that fails ends the search
+// as one that could not list it.
 #include "platform/dir_search.h"
 #include "platform/host_path.h"
 #include "platform/local_time.h"
@@ -17,6 +20,7 @@
 #include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 
 namespace {
 
@@ -28,23 +32,57 @@ int is_root(const char *dir)
     return dir[0] != '\0' && dir[1] == ':' && strspn(dir + 2, "/") == strlen(dir + 2);
 }
 
+// Fills the entry's attribute, time and size from its status `st`, or from `error` when the
+// status call failed (`st` null); returns 0, or -1 when the search under its mask passes it over.
+int take_status(find_data *fd, const struct stat *st, int error)
+{
+    if (st == nullptr) {
+        if (error == ENOENT || error == ENOTDIR || error == ELOOP)
+            return -1;
+        // Dated 1980-01-01, the earliest an entry can be.
+        fd->attribute = ATTR_ARCHIVE;
+        fd->time = 0;
+        fd->date = (1 << 5) | 1;
+        fd->size = 0;
+        return 0;
+    }
+    unsigned char attribute;
+    if (S_ISDIR(st->st_mode))
+        attribute = ATTR_DIRECTORY;
+    else if (S_ISREG(st->st_mode))
+        attribute = static_cast<unsigned char>(ATTR_ARCHIVE | ((st->st_mode & S_IWUSR) ? 0 : ATTR_READONLY));
+    else
+        return -1;
+    if (attribute & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY) & ~fd->mask)
+        return -1;
+    fd->attribute = attribute;
+    pack_dos_time(st->st_mtime, &fd->time, &fd->date);
+    fd->size = st->st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st->st_size);
+    return 0;
+}
+
 int next_match(find_data *fd)
 {
     DIR *d = static_cast<DIR *>(fd->handle);
     if (d == nullptr)
         return -1;
-    while (struct dirent *e = readdir(d)) {
+    for (;;) {
+        // Only errno tells the end of the directory from a read that failed.
+        errno = 0;
+        struct dirent *e = readdir(d);
+        if (e == nullptr)
+            break;
         const char *name = e->d_name;
         int dots = strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
         // "." and ".." are directories: there is nothing to ask about them unless the mask
         // wants directories and the directory is not a root.
         if ((dots && (fd->at_root || !(fd->mask & ATTR_DIRECTORY))) || !match_83(fd->tmpl, name))
             continue;
-        unsigned char attribute;
         if (fd->lean && (e->d_type == DT_REG || e->d_type == DT_DIR)) {
-            attribute = e->d_type == DT_DIR ? ATTR_DIRECTORY : ATTR_ARCHIVE;
+            unsigned char attribute = e->d_type == DT_DIR ? ATTR_DIRECTORY : ATTR_ARCHIVE;
             if (attribute & ~fd->mask & ATTR_DIRECTORY)
                 continue;
+            fd->attribute = attribute;
             fd->time = fd->date = 0;
             fd->size = 0;
         } else {
@@ -53,25 +91,16 @@ int next_match(find_data *fd)
             if (fd->lean && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)
                 continue;
             struct stat st;
-            if (fstatat(dirfd(d), name, &st, 0) < 0)
+            int got = fstatat(dirfd(d), name, &st, 0);
+            if (take_status(fd, got == 0 ? &st : nullptr, errno) < 0)
                 continue;
-            if (S_ISDIR(st.st_mode))
-                attribute = ATTR_DIRECTORY;
-            else if (S_ISREG(st.st_mode))
-                attribute = static_cast<unsigned char>(ATTR_ARCHIVE | ((st.st_mode & S_IWUSR) ? 0 : ATTR_READONLY));
-            else
-                continue;
-            if (attribute & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY) & ~fd->mask)
-                continue;
-            pack_dos_time(st.st_mtime, &fd->time, &fd->date);
-            fd->size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
         }
-        fd->attribute = attribute;
         memcpy(fd->name, name, strlen(name) + 1);
         return 0;
     }
+    int failed = errno != 0;
     find_close(fd);
-    return -1;
+    return failed ? FIND_CANNOT_SEARCH : -1;
 }
 
 }  // namespace
@@ -101,6 +130,30 @@ int find_next(find_data *fd)
 {
     return next_match(fd);
 }
+
+int find_name(const char *path, unsigned mask, find_data *fd)
+{
+    char dir[HOST_PATHSIZE], host[HOST_PATHSIZE];
+    long dir_len = start_search(path, mask, fd, dir, sizeof dir);
+    const char *name = path + (dir_len < 0 ? 0 : dir_len);
+    if (dir_len < 0 || !match_83(fd->tmpl, name) || host_path(path, host, sizeof host) == nullptr)
+        return FIND_NONE;
+    struct stat st;
+    int got = stat(host, &st);
+    if (take_status(fd, got == 0 ? &st : nullptr, errno) < 0)
+        return FIND_NONE;
+    memcpy(fd->name, name, strlen(name) + 1);
+    return 0;
+}
+
+void find_clock(uint16_t *time_word, uint16_t *date_word)
+{
+    pack_dos_time(time(nullptr), time_word, date_word);
+}
+
+// 1 MB: 262,144 numbers.
+uint32_t listing_store[1u << 18];
+const unsigned listing_room = 1u << 18;
 
 void find_close(find_data *fd)
 {

@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include <string.h>
+#include <time.h>
 
 namespace {
 
@@ -52,15 +53,17 @@ int take(find_data *fd, const WIN32_FIND_DATAA &w)
     return 0;
 }
 
-// Looks at `w` and the entries after it until one matches; closes the search when none does.
+// Looks at `w` and the entries after it until one matches; closes the search when none does,
+// and says whether the host ran out of entries (-1) or failed to read them (FIND_CANNOT_SEARCH).
 int match_from(find_data *fd, WIN32_FIND_DATAA *w)
 {
     do {
         if (take(fd, *w) == 0)
             return 0;
     } while (FindNextFileA(static_cast<HANDLE>(fd->handle), w));
+    int failed = GetLastError() != ERROR_NO_MORE_FILES;
     find_close(fd);
-    return -1;
+    return failed ? FIND_CANNOT_SEARCH : -1;
 }
 
 }  // namespace
@@ -96,11 +99,34 @@ int find_next(find_data *fd)
         return -1;
     WIN32_FIND_DATAA w;
     if (!FindNextFileA(static_cast<HANDLE>(fd->handle), &w)) {
+        int failed = GetLastError() != ERROR_NO_MORE_FILES;
         find_close(fd);
-        return -1;
+        return failed ? FIND_CANNOT_SEARCH : -1;
     }
     return match_from(fd, &w);
 }
+
+int find_name(const char *path, unsigned mask, find_data *fd)
+{
+    char dir[HOST_PATHSIZE], host[HOST_PATHSIZE];
+    if (start_search(path, mask, fd, dir, sizeof dir) < 0 || host_path(path, host, sizeof host) == nullptr)
+        return FIND_NONE;
+    WIN32_FIND_DATAA w;
+    HANDLE h = FindFirstFileA(host, &w);
+    if (h == INVALID_HANDLE_VALUE)
+        return FIND_NONE;
+    FindClose(h);
+    return take(fd, w) == 0 ? 0 : FIND_NONE;
+}
+
+void find_clock(uint16_t *time_word, uint16_t *date_word)
+{
+    pack_dos_time(time(nullptr), time_word, date_word);
+}
+
+// 1 MB: 262,144 numbers.
+uint32_t listing_store[1u << 18];
+const unsigned listing_room = 1u << 18;
 
 void find_close(find_data *fd)
 {

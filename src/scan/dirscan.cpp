@@ -139,7 +139,7 @@ int dirscan(const char *pattern, unsigned flags, scan_callback callback)
         record.ext = record.path + strlen(record.path);
         return callback(&record) == 0 ? 1 : -1;
     }
-    int calls = 0;
+    int calls = 0, next;
     do {
         take_entry(&record, status);
         if (take_name(&record) < 0 || (hide_dots && record.name[0] == '.'))
@@ -149,8 +149,9 @@ int dirscan(const char *pattern, unsigned flags, scan_callback callback)
             return -1;
         }
         ++calls;
-    } while (find_next(&record.find) == 0);
-    return calls;
+    } while ((next = find_next(&record.find)) == 0);
+    // A listing that failed part-way has not shown what lies after the failure.
+    return next == FIND_CANNOT_SEARCH ? SCAN_CANNOT_SEARCH : calls;
 }
 
 void dirscan_reset()

@@ -18,7 +18,7 @@ enum {
     SCAN_STATUS = 0x400      // fill every record's attribute, time and size from the entry
 };
 
-enum { SCAN_CANNOT_SEARCH = -2 };  // what dirscan returns for a directory it cannot list
+enum { SCAN_CANNOT_SEARCH = -2 };  // what dirscan returns for a directory it cannot list whole
 
 // An entry's time and size, and its attribute beyond its kind, cost a status call on some hosts
 // and a time conversion on all, so they are filled only under SCAN_STATUS. Without it an entry's
@@ -41,7 +41,8 @@ typedef int (*scan_callback)(scan_record *record);
 // Calls `callback` for every entry matching `pattern` under the attribute mask and options in
 // `flags`; returns the number of calls, -1 when a callback returned non-zero, 0 when nothing
 // matched (or the pattern does not fit a path), SCAN_CANNOT_SEARCH when the pattern's directory
-// cannot be listed, or for a reported missing name 1 (-1 when its callback returned non-zero).
+// cannot be listed or its listing fails part-way (after the calls for what it gave), or for a
+// reported missing name 1 (-1 when its callback returned non-zero).
 int dirscan(const char *pattern, unsigned flags, scan_callback callback);
 
 // Forgets the separator choice, so that the next call reads SWITCHAR again, for tests.

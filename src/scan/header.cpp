@@ -6,14 +6,17 @@
 
 #include <string.h>
 
-char *header_word(text_file *f, const char *name, int lines, char *buf)
+char *header_word(text_file *f, const char *name, int lines, char *buf, int *empty)
 {
     const int name_len = static_cast<int>(strlen(name));
+    *empty = 0;
     for (int line = 0; line < lines; ++line) {
         int len;
         const char *text = text_line(f, buf, LINESIZE, &len);
-        if (text == nullptr)
+        if (text == nullptr) {
+            *empty = line == 0;
             return nullptr;
+        }
         if (len < name_len || (text[0] | 0x20) != name[0] || !fold_equal_n(text, name, name_len))
             continue;
         const char *p = text + name_len, *end = text + len;

@@ -4,11 +4,14 @@
 //
 // Nothing may be skipped for good. A listing does not return a file made while it runs unless
 // the file happens to sort after the listing's cursor, so articles that arrive during the scan
-// are looked for afterwards: a news server numbers articles in order, so only numbers just below
-// the highest one seen can have been missed, and those the listing did not give are looked up by
-// name, or found by a second listing when there are many. An article that is there but cannot be
-// read keeps the saved number below it, so that the next run tries it again. While the first
-// listing runs slowly, read-ahead helpers ask the host for the articles a little way ahead of it.
+// are looked for afterwards: every number between the last search number and the highest one
+// seen that the listing did not give is looked up by name, or when there are many the spool is
+// listed again. The listed numbers are kept in a store of fixed size; a listing that gives more
+// keeps the lower half and holds the saved number below the rest, which the next run looks at
+// again. An article that is there but cannot be read, and an empty one that changed lately (a
+// server writes an article into the file it has made), keep the saved number below it, so that
+// the next run tries it again. While the first listing runs slowly, read-ahead helpers ask the
+// host for the articles a little way ahead of it.
 #include "scan/spool_scan.h"
 #include "common/chars.h"
 #include "common/decimal.h"
@@ -30,48 +33,114 @@ char header[LINESIZE];
 const char HEADER_NAME[] = "archive-name:";
 
 // Whether the article read last could not be opened or read for a cause other than having gone
-// since the listing (no permission, no descriptor left, an I/O error).
+// since the listing (no permission, no descriptor left, an I/O error), and whether it had no
+// line at all.
 int unreadable = 0;
+int empty = 0;
 
-// The lowest number of an article that could not be read; 0 for none.
-uint32_t lowest_unreadable = 0;
+// The lowest number of an article that holds the saved number below it; 0 for none.
+uint32_t lowest_held = 0;
 
-// Which of the numbers in (highest_seen - SEEN_WINDOW, highest_seen] the listing gave, one bit
-// each at the number modulo SEEN_WINDOW.
-unsigned char seen[SEEN_WINDOW / 8];
+// The plain numbers above the last search number and at most `ceiling` that the listing gave,
+// in the first `listed_count` entries of the store; sorted once the listing has ended.
+unsigned listed_count = 0;
+unsigned room = 0;  // entries of the store in use; 0 for all of them
+uint32_t ceiling = 0xFFFFFFFFu;
+
+// Whether the run has said that the spool holds numbers too wide for 16 bits.
+int wide_told = 0;
 
 // The directory part of the scan's paths, as the listing gave it, for the report of an article
 // found by name.
 char report_dir[PATHSIZE];
 
-int is_seen(uint32_t n) { return (seen[n % SEEN_WINDOW / 8] >> (n % 8)) & 1; }
-void mark_seen(uint32_t n) { seen[n % SEEN_WINDOW / 8] |= static_cast<unsigned char>(1u << (n % 8)); }
-void clear_seen(uint32_t n) { seen[n % SEEN_WINDOW / 8] &= static_cast<unsigned char>(~(1u << (n % 8))); }
-
-// Raises highest_seen to `n`; the numbers coming into the window have not been seen.
-void raise_highest(uint32_t n)
+void hold_below(uint32_t n)
 {
-    for (uint32_t m = n; m > highest_seen && n - m < SEEN_WINDOW; --m)
-        clear_seen(m);
-    highest_seen = n;
+    if (lowest_held == 0 || n < lowest_held)
+        lowest_held = n;
 }
 
-// The lowest number whose looking-at the window still holds, above the last search number.
-uint32_t window_start()
+// Moves the number at `root` down the heap of the first `count` numbers of the store.
+void sift(unsigned root, unsigned count)
 {
-    uint32_t start = highest_seen >= SEEN_WINDOW ? highest_seen - SEEN_WINDOW + 1u : 1u;
-    return start > last_search ? start : last_search + 1u;
+    uint32_t *a = listing_store;
+    for (;;) {
+        unsigned child = 2 * root + 1;
+        if (child >= count)
+            return;
+        if (child + 1 < count && a[child + 1] > a[child])
+            ++child;
+        if (a[root] >= a[child])
+            return;
+        uint32_t t = a[root];
+        a[root] = a[child];
+        a[child] = t;
+        root = child;
+    }
 }
 
-// Reads the Archive-name of the article at `path`, noting in `unreadable` whether it failed.
+// Sorts the first `count` numbers of the store in place (a heap sort needs no room of its own).
+void sort_listed(unsigned count)
+{
+    for (unsigned start = count / 2; start-- > 0;)
+        sift(start, count);
+    for (unsigned end = count; end-- > 1;) {
+        uint32_t t = listing_store[0];
+        listing_store[0] = listing_store[end];
+        listing_store[end] = t;
+        sift(0, end);
+    }
+}
+
+// Notes that the listing gave the plain number `n`, above the last search number.
+void note_listed(uint32_t n)
+{
+    if (n > ceiling)
+        return;
+    if (listed_count == (room != 0 ? room : listing_room)) {
+        sort_listed(listed_count);
+        unsigned keep = listed_count / 2;
+        ceiling = listing_store[keep] - 1;
+        while (keep > 0 && listing_store[keep - 1] > ceiling)
+            --keep;
+        listed_count = keep;
+        if (n > ceiling)
+            return;
+    }
+    listing_store[listed_count++] = n;
+}
+
+// Whether the sorted store holds `n`.
+int is_listed(uint32_t n)
+{
+    unsigned low = 0, high = listed_count;
+    while (low < high) {
+        unsigned mid = low + (high - low) / 2;
+        if (listing_store[mid] < n)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low < listed_count && listing_store[low] == n;
+}
+
+// The highest number whose looking-at the store can vouch for.
+uint32_t covered()
+{
+    return highest_seen < ceiling ? highest_seen : ceiling;
+}
+
+// Reads the Archive-name of the article at `path`, noting in `unreadable` whether it failed and
+// in `empty` whether there was nothing to read.
 char *read_archive_name(const char *path, int listed)
 {
+    empty = 0;
     text_file *f = listed ? text_open_listed(path) : text_open(path, "r");
     if (f == nullptr) {
         unreadable = text_open_failure() == TEXT_FAILED;
         return nullptr;
     }
-    char *value = header_word(f, HEADER_NAME, HEADERLINES, header);
+    char *value = header_word(f, HEADER_NAME, HEADERLINES, header, &empty);
     unreadable = value == nullptr && text_read_failed(f);
     text_close(f);
     return unreadable ? nullptr : value;
@@ -91,6 +160,21 @@ size_t put_text(char *to, size_t size, size_t at, const char *from, size_t len)
     return at + len;
 }
 
+// Holds the number below the empty article `n` at `path` while it may still be being written;
+// one that has stood empty longer is passed over, so that a stray empty file does not hold the
+// number for ever.
+void judge_empty(uint32_t n, const char *path)
+{
+    find_data entry;
+    if (find_name(path, ATTR_ARCHIVE, &entry) != 0)
+        return;
+    long age = find_age(&entry);
+    int recent = age < EMPTY_WAIT && age > -EMPTY_AHEAD;
+    fprintf(stderr, "%s: empty article \"%s\" %s\n", PROGRAM_NAME, path, recent ? "held back" : "passed over");
+    if (recent)
+        hold_below(n);
+}
+
 // Looks at article `n`, named `name` in the spool, and records it against every matching row;
 // `report_path` names it in the report.
 void take_article(uint32_t n, const char *name, const char *report_path)
@@ -102,8 +186,9 @@ void take_article(uint32_t n, const char *name, const char *report_path)
     if (archive == nullptr) {
         if (unreadable) {
             fprintf(stderr, "%s: cannot read article \"%s\"\n", PROGRAM_NAME, path);
-            if (lowest_unreadable == 0 || n < lowest_unreadable)
-                lowest_unreadable = n;
+            hold_below(n);
+        } else if (empty) {
+            judge_empty(n, path);
         }
         return;
     }
@@ -125,38 +210,55 @@ int wanted_article(const char *name)
     return n > last_search && is_plain_number(name, n);
 }
 
-// The callback of the second listing: takes the articles of the window the first one missed.
+// The callback of the second listing: takes the articles the first one missed.
 int take_late(scan_record *record)
 {
     uint32_t n = article_number(decimal_value_32(record->name));
-    if (n < window_start() || n > highest_seen || is_seen(n) || !is_plain_number(record->name, n))
+    if (n <= last_search || n > covered() || !is_plain_number(record->name, n) || is_listed(n))
         return 0;
-    mark_seen(n);
     take_article(n, record->name, record->path);
     return 0;
 }
 
-// Takes the articles numbered at or below the highest one seen that the listing did not give.
-void take_late_arrivals()
+// Looks up by name the article `n` that the listing did not give; only a regular file (or a
+// link to one) is taken, as the listing would have.
+void look_up(uint32_t n)
 {
-    unsigned missed = 0;
-    for (uint32_t n = window_start(); n <= highest_seen && n != 0; ++n)
-        missed += !is_seen(n);
+    char name[NAMESIZE], path[PATHSIZE], report_path[PATHSIZE + NAMESIZE];
+    snprintf(name, sizeof name, "%u", static_cast<unsigned>(n));
+    put_text(path, sizeof path, put_text(path, sizeof path, 0, settings.dir, strlen(settings.dir)), name,
+             strlen(name));
+    find_data entry;
+    if (find_name(path, ATTR_ARCHIVE, &entry) != 0)
+        return;
+    snprintf(report_path, sizeof report_path, "%s%s", report_dir, name);
+    take_article(n, name, report_path);
+}
+
+// Takes the articles numbered above the last search number and at most covered() that the
+// listing did not give; returns 0, or -1 when the second listing fails.
+int take_late_arrivals()
+{
+    sort_listed(listed_count);
+    const uint32_t top = covered();
+    uint32_t distinct = 0;
+    for (unsigned i = 0; i < listed_count; ++i)
+        distinct += i == 0 || listing_store[i] != listing_store[i - 1];
+    uint32_t missed = top - last_search - distinct;
     if (missed == 0)
-        return;
-    if (missed > LATE_LOOKUPS) {
-        dirscan(settings.dir, ATTR_ARCHIVE, take_late);
-        return;
+        return 0;
+    if (missed > LATE_LOOKUPS)
+        return dirscan(settings.dir, ATTR_ARCHIVE, take_late) == SCAN_CANNOT_SEARCH ? -1 : 0;
+    // Most missed numbers are articles that were cancelled or have expired: one failed look-up
+    // each.
+    unsigned i = 0;
+    for (uint32_t n = last_search + 1; n <= top && n != 0; ++n) {
+        while (i < listed_count && listing_store[i] < n)
+            ++i;
+        if (i == listed_count || listing_store[i] != n)
+            look_up(n);
     }
-    // Most missed numbers are articles that were cancelled or have expired: one failed open each.
-    for (uint32_t n = window_start(); n <= highest_seen && n != 0; ++n) {
-        if (is_seen(n))
-            continue;
-        char name[NAMESIZE], report_path[PATHSIZE + NAMESIZE];
-        snprintf(name, sizeof name, "%u", static_cast<unsigned>(n));
-        snprintf(report_path, sizeof report_path, "%s%s", report_dir, name);
-        take_article(n, name, report_path);
-    }
+    return 0;
 }
 
 }  // namespace
@@ -166,30 +268,40 @@ int scan_spool()
     read_ahead_start(settings.dir, wanted_article);
     int listed = dirscan(settings.dir, ATTR_ARCHIVE, select_article);
     read_ahead_stop();
-    if (listed == SCAN_CANNOT_SEARCH)
+    if (listed == SCAN_CANNOT_SEARCH || take_late_arrivals() < 0)
         return -1;
-    take_late_arrivals();
-    if (lowest_unreadable != 0)
-        highest_seen = lowest_unreadable - 1;
+    if (highest_seen > ceiling) {
+        fprintf(stderr, "%s: more new articles than one run can follow; the next run looks above %u again\n",
+                PROGRAM_NAME, static_cast<unsigned>(ceiling));
+        highest_seen = ceiling;
+    }
+    if (lowest_held != 0 && lowest_held - 1 < highest_seen)
+        highest_seen = lowest_held - 1;
     return 0;
 }
 
 int select_article(scan_record *record)
 {
-    uint32_t n = article_number(decimal_value_32(record->name));
+    if (report_dir[0] == '\0')
+        put_text(report_dir, sizeof report_dir, 0, record->path, static_cast<size_t>(record->name - record->path));
+    uint32_t value = decimal_value_32(record->name);
+    uint32_t n = article_number(value);
+    // The batch file names an article by its number, so an article whose name is not its number
+    // written plainly (00012, -1, 123456~1, or 65537 with 16-bit numbers) would have another
+    // file copied in its place: it is not taken, and it does not raise the highest number seen.
+    if (!is_plain_number(record->name, n)) {
+        if (n != value && !wide_told && is_plain_number(record->name, value)) {
+            wide_told = 1;
+            fprintf(stderr, "%s: spool directory \"%s\" holds article numbers above 65535; use /numbers=32\n",
+                    PROGRAM_NAME, settings.dir);
+        }
+        return 0;
+    }
     if (n <= last_search)
         return 0;
     if (n > highest_seen)
-        raise_highest(n);
-    if (report_dir[0] == '\0')
-        put_text(report_dir, sizeof report_dir, 0, record->path, static_cast<size_t>(record->name - record->path));
-    // The batch file names an article by its number, so an article whose name is not its number
-    // written plainly (00012, -1, or 65537 with 16-bit numbers) would have another file copied in
-    // its place: it counts towards the highest number seen, but is not taken.
-    if (!is_plain_number(record->name, n))
-        return 0;
-    if (n >= window_start())
-        mark_seen(n);
+        highest_seen = n;
+    note_listed(n);
     read_ahead_taken();
     take_article(n, record->name, record->path);
     return 0;
@@ -205,12 +317,21 @@ int flush_report()
     return fflush(stdout) == 0 && !ferror(stdout) ? 0 : -1;
 }
 
+void select_limit_room(unsigned entries)
+{
+    room = entries;
+}
+
 void select_reset()
 {
     last_search = 0;
     highest_seen = 0;
     unreadable = 0;
-    lowest_unreadable = 0;
-    memset(seen, 0, sizeof seen);
+    empty = 0;
+    lowest_held = 0;
+    listed_count = 0;
+    room = 0;
+    ceiling = 0xFFFFFFFFu;
+    wide_told = 0;
     report_dir[0] = '\0';
 }

@@ -9,8 +9,9 @@
 
 enum {
     HEADERLINES = 49,    // lines of an article looked at for its header
-    SEEN_WINDOW = 4096,  // article numbers just below the highest seen whose looking-at is noted
-    LATE_LOOKUPS = 256   // missed numbers looked up by name at most; more call for a new listing
+    LATE_LOOKUPS = 256,  // missed numbers looked up by name at most; more call for a new listing
+    EMPTY_WAIT = 600,    // seconds an empty article holds the number below it after its last change
+    EMPTY_AHEAD = 86400  // and how far its time may lie ahead of the clock (a server's clock ahead)
 };
 
 extern uint32_t last_search;   // articles at or below it are not looked at
@@ -18,8 +19,10 @@ extern uint32_t highest_seen;  // highest article number seen, saved for the nex
 
 // Walks the `dir` setting, selecting articles; then looks at the articles that the listing
 // missed because they arrived while it ran, and keeps highest_seen below any article that could
-// not be read, so that the next run tries it again. Returns 0, or -1 when the spool directory
-// cannot be searched (missing, not a directory, not readable).
+// not be read or was caught empty, and below what the listing gave beyond its store, so that the
+// next run tries them again. Returns 0, or -1 when the spool directory cannot be searched
+// (missing, not a directory, not readable), its listing fails part-way, or a second listing
+// that the missed numbers call for fails.
 int scan_spool();
 
 // The scan callback: records the article against every matching row; always returns 0.
@@ -32,6 +35,9 @@ char *archive_name_of(const char *path);
 
 // Writes out the match report; returns 0, or -1 when it could not be written whole.
 int flush_report();
+
+// Uses only the first `entries` entries of the store of listed numbers (0: all of them), for tests.
+void select_limit_room(unsigned entries);
 
 // Puts last_search, highest_seen and what the scan noted back to their start.
 void select_reset();

@@ -76,6 +76,9 @@ TEST_F(SelectTest, ArchiveNameIsTheFirstWordOfTheHeader)
         {"CR LF line ends", "From: x\r\nArchive-name: wire/format\r\n\r\n", "wire/format"},
         {"a lone CR stays", "Archive-name: a\rb\n", "a\rb"},
         {"Ctrl-Z ends the file", "From: x\n\x1a" "Archive-name: hidden\n", "<null>"},
+        // The reader's first block ends before the header; nothing after the Ctrl-Z is read.
+        {"Ctrl-Z on line 1 ends the blocks after it too",
+         "From: x\x1a" + std::string(5000, 'x') + "\nArchive-name: hidden\n", "<null>"},
         {"a NUL ends the value", std::string("Archive-name: a\0b\n", 18), "a"},
         {"no header", "From: x\nSubject: y\n\nbody\n", "<null>"},
         {"must start the line", " Archive-name: x\n", "<null>"},
@@ -129,16 +132,20 @@ TEST_F(SelectTest, NewArticlesRaiseTheHighestNumbersAndOldOnesAreLeftAlone)
 
 TEST_F(SelectTest, NamesCountModulo65536ButOnlyPlainNumbersAreTaken)
 {
-    // The batch line copies dir + number, so 65537 (counted as 1), -1 (65535) or 00012 (12)
-    // would name another file: they raise the highest number seen and are not taken.
+    // The batch line copies dir + number, so 65537 (counted as 1), -1 (65535), 00012 (12) or
+    // 123456~1 (57920) would name another file: they are not taken and raise nothing. A 16-bit
+    // run says once that the spool holds plain numbers above 65535.
     add_row("a");
     testing::internal::CaptureStdout();
-    for (const char *name : {"65537", "00012", "-1", "+5"}) {
+    testing::internal::CaptureStderr();
+    for (const char *name : {"65537", "00012", "-1", "+5", "123456~1", "70000"}) {
         dir.write(name, "Archive-name: a\n");
         select(name);
     }
     EXPECT_EQ("", testing::internal::GetCapturedStdout());
-    EXPECT_EQ(65535, highest_seen);
+    EXPECT_EQ("artsift: spool directory \"" + dir.path() + "/\" holds article numbers above 65535; use /numbers=32\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_EQ(0, highest_seen);
     EXPECT_EQ(0, archive_table.rows[0].found);
 
     dir.write("12", "Archive-name: a\n");
@@ -147,6 +154,41 @@ TEST_F(SelectTest, NamesCountModulo65536ButOnlyPlainNumbersAreTaken)
     select("12");
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(12, archive_table.rows[0].found);
+}
+
+TEST_F(SelectTest, AListingLargerThanTheStoreHoldsTheNumberBelowWhatItCannotVouchFor)
+{
+    // With room for 8 numbers, a spool of 40 is taken whole run after run: each run saves a
+    // number below which it has seen every number, and says that the rest wait.
+    add_row("a");
+    snprintf(settings.dir, sizeof settings.dir, "%s/", dir.path().c_str());
+    for (unsigned n = 1; n <= 40; ++n)
+        dir.write(std::to_string(n), "Archive-name: a\n");
+    std::string reported;
+    uint32_t saved = 0;
+    int runs = 0;
+    while (saved < 40 && runs < 40) {
+        select_reset();
+        select_limit_room(8);
+        last_search = highest_seen = saved;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(0, scan_spool());
+        reported += testing::internal::GetCapturedStdout();
+        std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_GT(highest_seen, saved) << "every run gets on";
+        if (highest_seen < 40) {
+            EXPECT_EQ("artsift: more new articles than one run can follow; the next run looks above " +
+                          std::to_string(highest_seen) + " again\n",
+                      err);
+        }
+        saved = highest_seen;
+        ++runs;
+    }
+    EXPECT_EQ(40u, saved);
+    EXPECT_GT(runs, 1);
+    for (unsigned n = 1; n <= 40; ++n)
+        EXPECT_NE(std::string::npos, reported.find("\\" + std::to_string(n) + " (a)\n")) << n;
 }
 
 }  // namespace

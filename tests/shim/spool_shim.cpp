@@ -5,8 +5,9 @@
 //       after the first listing has given N entries, every file of DIR is moved into the listed
 //       directory; the ones named in SHIM_ARRIVE_HIDDEN are never given by that listing (as
 //       files that sort before its cursor), the others are given once before it ends.
-//   SHIM_FAIL=name:call:ERRNO,...   (call: open or read; ERRNO: EACCES, EIO, EMFILE)
-//       opening or reading the article `name` fails so.
+//   SHIM_FAIL=name:call:ERRNO,...   (call: open, read or stat; ERRNO: EACCES, EIO, EMFILE)
+//       opening, reading or taking the status of the article `name` fails so (a status call
+//       fails as it does for a link whose target lies in a directory that may not be searched).
 //   SHIM_VANISH=1       every article is deleted just before it is opened.
 //   SHIM_FIFO=name      the article `name` is made a FIFO, with a writer that never writes, just
 //                       before it is opened.
@@ -21,9 +22,14 @@
 //                       directory that may not be written.
 //   SHIM_SLOW_US=N      every open of an article first spins N microseconds, as a cold disk
 //                       would make it wait, so that the read-ahead helpers start.
+//   SHIM_LIST_FAIL_AFTER=N  once the first listing has given N entries, its reads of the
+//                       directory fail with EIO, as a disk going bad would make them.
+//   SHIM_OPENDIR_FAIL=N  the Nth directory opened by path cannot be opened (EACCES), as when the
+//                       spool's permissions change between two listings.
 //   SHIM_LOG=FILE       at exit, FILE gets a line "opendir PATH" for every directory opened by
 //                       path, in order, and "helpers opened articles" if a helper thread did.
-// Articles are what the program opens relative to an open directory (openat); nothing else is
+// Articles are what the program opens relative to an open directory (openat), and the names
+// whose status it takes; apart from the listings and directories named above, nothing else is
 // touched. Only the program's main thread is seen: the calls of a helper thread (the read-ahead)
 // go straight to the host, so that what happens to the scan does not depend on the helper's pace.
 #include <dirent.h>
@@ -116,9 +122,10 @@ void probe_lock()
 }
 
 // Faults: per article name, which call fails with which errno; descriptors of faulty reads.
+enum { ON_OPEN, ON_READ, ON_STAT };
 struct fault {
     char name[256];
-    int on_read;
+    int call;
     int error;
 };
 fault faults[MAXNAMES];
@@ -149,7 +156,7 @@ void load_faults()
             continue;
         fault &f = faults[fault_count++];
         snprintf(f.name, sizeof f.name, "%s", name);
-        f.on_read = strcmp(call, "read") == 0;
+        f.call = strcmp(call, "read") == 0 ? ON_READ : strcmp(call, "stat") == 0 ? ON_STAT : ON_OPEN;
         f.error = error_named(error);
     }
 }
@@ -188,10 +195,32 @@ void drop_pending(const char *name)
         }
 }
 
+// The listing whose reads fail, and how many entries it has given.
+DIR *failing = nullptr;
+int failing_done = 0;
+long failing_given = 0;
+
+// Returns 1 when this read of `d` is to fail.
+int list_fails(DIR *d)
+{
+    const char *after = getenv("SHIM_LIST_FAIL_AFTER");
+    if (after == nullptr)
+        return 0;
+    if (failing == nullptr && !failing_done)
+        failing = d;
+    return d == failing && failing_given++ >= atol(after);
+}
+
+long opendirs = 0;
+
 struct dirent64 *shim_readdir(DIR *d)
 {
     auto real_readdir = next<struct dirent64 *(*)(DIR *)>("readdir64");
     probe_lock();
+    if (list_fails(d)) {
+        errno = EIO;
+        return nullptr;
+    }
     if (first == nullptr && !first_done && getenv("SHIM_ARRIVE_FROM") != nullptr)
         first = d;
     if (d != first)
@@ -234,7 +263,7 @@ int before_open(int dirfd, const char *name)
     }
     load_faults();
     for (int i = 0; i < fault_count; ++i)
-        if (!faults[i].on_read && strcmp(faults[i].name, name) == 0) {
+        if (faults[i].call == ON_OPEN && strcmp(faults[i].name, name) == 0) {
             errno = faults[i].error;
             return -1;
         }
@@ -257,9 +286,25 @@ int after_open(int fd, int dirfd, const char *name)
     load_faults();
     read_faults[fd] = 0;
     for (int i = 0; i < fault_count; ++i)
-        if (faults[i].on_read && strcmp(faults[i].name, name) == 0)
+        if (faults[i].call == ON_READ && strcmp(faults[i].name, name) == 0)
             read_faults[fd] = faults[i].error;
     return fd;
+}
+
+// Returns -1 with errno set when the status call of `path` is to fail, else 0.
+int status_fails(const char *path)
+{
+    if (on_helper_thread())
+        return 0;
+    const char *slash = strrchr(path, '/');
+    const char *name = slash != nullptr ? slash + 1 : path;
+    load_faults();
+    for (int i = 0; i < fault_count; ++i)
+        if (faults[i].call == ON_STAT && strcmp(faults[i].name, name) == 0) {
+            errno = faults[i].error;
+            return -1;
+        }
+    return 0;
 }
 
 int shim_openat(const char *which, int dirfd, const char *name, int flags, mode_t mode)
@@ -337,6 +382,11 @@ DIR *opendir(const char *name)
     int len = snprintf(opened + opened_len, sizeof opened - opened_len, "opendir %s\n", name);
     if (len > 0 && opened_len + static_cast<size_t>(len) < sizeof opened)
         opened_len += static_cast<size_t>(len);
+    const char *fail = getenv("SHIM_OPENDIR_FAIL");
+    if (fail != nullptr && ++opendirs == atol(fail)) {
+        errno = EACCES;
+        return nullptr;
+    }
     return next<DIR *(*)(const char *)>("opendir")(name);
 }
 
@@ -348,6 +398,10 @@ int closedir(DIR *d)
     if (d == first) {
         first = nullptr;
         first_done = 1;
+    }
+    if (d == failing) {
+        failing = nullptr;
+        failing_done = 1;
     }
     return next<int (*)(DIR *)>("closedir")(d);
 }
@@ -395,6 +449,29 @@ ssize_t read(int fd, void *buf, size_t size)
         return -1;
     }
     return next<ssize_t (*)(int, void *, size_t)>("read")(fd, buf, size);
+}
+
+int stat(const char *path, struct stat *st)
+{
+    return status_fails(path) < 0 ? -1 : next<int (*)(const char *, struct stat *)>("stat")(path, st);
+}
+
+int stat64(const char *path, struct stat64 *st)
+{
+    return status_fails(path) < 0 ? -1 : next<int (*)(const char *, struct stat64 *)>("stat64")(path, st);
+}
+
+int fstatat(int dirfd, const char *path, struct stat *st, int flags)
+{
+    return status_fails(path) < 0 ? -1
+                                  : next<int (*)(int, const char *, struct stat *, int)>("fstatat")(dirfd, path, st, flags);
+}
+
+int fstatat64(int dirfd, const char *path, struct stat64 *st, int flags)
+{
+    return status_fails(path) < 0
+               ? -1
+               : next<int (*)(int, const char *, struct stat64 *, int)>("fstatat64")(dirfd, path, st, flags);
 }
 
 int rename(const char *from, const char *to)
