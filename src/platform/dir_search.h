@@ -66,10 +66,9 @@ long find_age(const find_data *fd);
 // Writes the host's clock as DOS time and date words, for find_age.
 void find_clock(uint16_t *time_word, uint16_t *date_word);
 
-// Room for the article numbers that one listing gives, sized to the host's memory:
-// listing_room entries.
-extern uint32_t listing_store[];
-extern const unsigned listing_room;
+// Returns room for the article numbers that one listing gives, as much as the host can spare,
+// with the number of entries, at least 64, in `*room`; the same room on every call.
+uint32_t *listing_store(unsigned *room);
 
 // Releases a search that is abandoned before find_next reported its end; harmless on a closed one.
 void find_close(find_data *fd);

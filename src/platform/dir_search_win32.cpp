@@ -124,9 +124,13 @@ void find_clock(uint16_t *time_word, uint16_t *date_word)
     pack_dos_time(time(nullptr), time_word, date_word);
 }
 
-// 1 MB: 262,144 numbers.
-uint32_t listing_store[1u << 18];
-const unsigned listing_room = 1u << 18;
+uint32_t *listing_store(unsigned *room)
+{
+    // 1 MB: 262,144 numbers.
+    static uint32_t store[1u << 18];
+    *room = sizeof store / sizeof store[0];
+    return store;
+}
 
 void find_close(find_data *fd)
 {

@@ -11,6 +11,13 @@ enum {
     HOST_GONE = -3         // what host_open says of a name that is not there
 };
 
+enum { HOST_BUFFERS = 4 };  // buffers for open files
+
+// Returns buffer `slot` (0 to HOST_BUFFERS - 1) for an open file, of host_buffer_size bytes: 4 KB,
+// or 2 KB on MS-DOS, where every buffer shares the program's one 64 KB segment with the rest.
+char *host_buffer(int slot);
+extern const size_t host_buffer_size;
+
 enum host_mode {
     HOST_READ,         // a file to read; a name that does not exist as written is looked for in
                        // another case of A to Z

@@ -46,6 +46,20 @@ int host_remove(const char *path)
     return dos_delete(path);
 }
 
+namespace {
+
+// Zero-filled, so that the buffers take no room in the program file.
+char buffers[HOST_BUFFERS][2048];
+
+}  // namespace
+
+const size_t host_buffer_size = sizeof buffers[0];
+
+char *host_buffer(int slot)
+{
+    return buffers[slot];
+}
+
 int host_replaces_whole()
 {
     return 0;

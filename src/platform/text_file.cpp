@@ -15,15 +15,15 @@ struct text_file {
     int at_end;        // end of file, a read error or a Ctrl-Z was met
     size_t pos, len;   // the unread part of the buffer when reading, the filled part when writing
     size_t special;    // reading: no CR or Ctrl-Z lies between pos and it (len when none is left)
-    char buf[4096];
+    char *buf;         // the host's buffer of this slot, host_buffer_size bytes
 };
 
 namespace {
 
 int open_failure = 0;
 
-// Zero-filled, so that the buffers take no room in the program file.
 text_file files[TEXT_FILES];
+static_assert(static_cast<int>(TEXT_FILES) <= static_cast<int>(HOST_BUFFERS), "a buffer for every text file");
 
 const char CTRL_Z = 0x1A;
 
@@ -47,7 +47,7 @@ long refill(text_file *f)
 {
     if (f->at_end)
         return -1;
-    long got = host_read(f->fd, f->buf, sizeof f->buf);
+    long got = host_read(f->fd, f->buf, host_buffer_size);
     if (got <= 0) {
         f->at_end = 1;
         if (got == -1)
@@ -85,7 +85,7 @@ int flush(text_file *f)
 
 int put_byte(text_file *f, char c)
 {
-    if (f->len == sizeof f->buf && flush(f) < 0)
+    if (f->len == host_buffer_size && flush(f) < 0)
         return -1;
     f->buf[f->len++] = c;
     return 0;
@@ -111,6 +111,7 @@ text_file *open_file(const char *path, int mode, int lf_only)
         return nullptr;
     }
     f->in_use = 1;
+    f->buf = host_buffer(static_cast<int>(f - files));
     f->fd = fd;
     f->writing = mode == HOST_REPLACE;
     f->lf_only = lf_only;

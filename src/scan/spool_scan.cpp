@@ -46,6 +46,8 @@ uint32_t lowest_held = 0;
 unsigned listed_count = 0;
 unsigned room = 0;  // entries of the store in use; 0 for all of them
 uint32_t ceiling = 0xFFFFFFFFu;
+uint32_t *store = nullptr;  // the host's, taken on first use
+unsigned store_room = 0;
 
 // Whether the run has said that the spool holds numbers too wide for 16 bits.
 int wide_told = 0;
@@ -60,10 +62,18 @@ void hold_below(uint32_t n)
         lowest_held = n;
 }
 
+// Returns how many numbers the store holds, taking it from the host on first use.
+unsigned capacity()
+{
+    if (store == nullptr)
+        store = listing_store(&store_room);
+    return room != 0 && room < store_room ? room : store_room;
+}
+
 // Moves the number at `root` down the heap of the first `count` numbers of the store.
 void sift(unsigned root, unsigned count)
 {
-    uint32_t *a = listing_store;
+    uint32_t *a = store;
     for (;;) {
         unsigned child = 2 * root + 1;
         if (child >= count)
@@ -85,9 +95,9 @@ void sort_listed(unsigned count)
     for (unsigned start = count / 2; start-- > 0;)
         sift(start, count);
     for (unsigned end = count; end-- > 1;) {
-        uint32_t t = listing_store[0];
-        listing_store[0] = listing_store[end];
-        listing_store[end] = t;
+        uint32_t t = store[0];
+        store[0] = store[end];
+        store[end] = t;
         sift(0, end);
     }
 }
@@ -97,17 +107,17 @@ void note_listed(uint32_t n)
 {
     if (n > ceiling)
         return;
-    if (listed_count == (room != 0 ? room : listing_room)) {
+    if (listed_count == capacity()) {
         sort_listed(listed_count);
         unsigned keep = listed_count / 2;
-        ceiling = listing_store[keep] - 1;
-        while (keep > 0 && listing_store[keep - 1] > ceiling)
+        ceiling = store[keep] - 1;
+        while (keep > 0 && store[keep - 1] > ceiling)
             --keep;
         listed_count = keep;
         if (n > ceiling)
             return;
     }
-    listing_store[listed_count++] = n;
+    store[listed_count++] = n;
 }
 
 // Whether the sorted store holds `n`.
@@ -116,12 +126,12 @@ int is_listed(uint32_t n)
     unsigned low = 0, high = listed_count;
     while (low < high) {
         unsigned mid = low + (high - low) / 2;
-        if (listing_store[mid] < n)
+        if (store[mid] < n)
             low = mid + 1;
         else
             high = mid;
     }
-    return low < listed_count && listing_store[low] == n;
+    return low < listed_count && store[low] == n;
 }
 
 // The highest number whose looking-at the store can vouch for.
@@ -239,11 +249,12 @@ void look_up(uint32_t n)
 // listing did not give; returns 0, or -1 when the second listing fails.
 int take_late_arrivals()
 {
+    capacity();
     sort_listed(listed_count);
     const uint32_t top = covered();
     uint32_t distinct = 0;
     for (unsigned i = 0; i < listed_count; ++i)
-        distinct += i == 0 || listing_store[i] != listing_store[i - 1];
+        distinct += i == 0 || store[i] != store[i - 1];
     uint32_t missed = top - last_search - distinct;
     if (missed == 0)
         return 0;
@@ -253,9 +264,9 @@ int take_late_arrivals()
     // each.
     unsigned i = 0;
     for (uint32_t n = last_search + 1; n <= top && n != 0; ++n) {
-        while (i < listed_count && listing_store[i] < n)
+        while (i < listed_count && store[i] < n)
             ++i;
-        if (i == listed_count || listing_store[i] != n)
+        if (i == listed_count || store[i] != n)
             look_up(n);
     }
     return 0;

@@ -178,6 +178,16 @@ void *malloc(size_t size)
     return newest_block;
 }
 
+void *heap_rest(size_t *size)
+{
+    unsigned long top = reinterpret_cast<unsigned long>(heap_top);
+    unsigned long limit = stack_pointer() - STACK_RESERVE;
+    *size = limit > top ? (limit - top) & ~1ul : 0;
+    newest_block = heap_top;
+    heap_top += *size;
+    return newest_block;
+}
+
 void free(void *p)
 {
     if (p != nullptr && p == newest_block) {

@@ -13,6 +13,9 @@ char *getenv(const char *name);
 void *malloc(size_t size);
 // Gives back the block `p`; only the newest block's room is taken back.
 void free(void *p);
+// The runtime's own: takes every byte of the free part of the segment that is not the stack's,
+// as one block; returns it, with its size in `*size`.
+void *heap_rest(size_t *size);
 }
 
 #endif
