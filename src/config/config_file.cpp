@@ -1,11 +1,17 @@
 // The configuration file and the parameters line. Anything in the configuration that cannot be
-// honoured as written stops the run, naming the file and line, before a file is touched.
+// honoured as written stops the run, naming the file and line, before a file is touched: a line
+// as it is read, and what only the whole configuration shows (a file named twice, a file written
+// over an article, a row too long for a batch line) once it is read.
 #include "config/config_file.h"
+#include "common/decimal.h"
 #include "common/dospath.h"
 #include "common/lines.h"
 #include "common/stop.h"
 #include "config/settings.h"
 #include "config/switches.h"
+#include "output/batch.h"
+#include "platform/host_path.h"
+#include "platform/same_file.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -21,6 +27,16 @@ const char DEFAULT_ORIGIN[] = "the built-in default";
 
 // Where the spool directory was last set, for the message when it is too long.
 char dir_origin[ORIGINSIZE];
+
+// The lines that last set /batch and /last and that made each row, for the messages of the
+// checks made once the whole configuration is read: a line number of the configuration file,
+// COMMAND_LINE, or NOT_SET for a built-in default.
+const unsigned NOT_SET = 0;
+const unsigned COMMAND_LINE = ~0u;
+const char *config_path = "";
+unsigned batch_line = NOT_SET;
+unsigned last_line = NOT_SET;
+unsigned row_line[MAXARCHIVES];
 
 // Builds the parameters line: each parameter after a blank. Returns 0, or -1 when it is longer
 // than a line can be.
@@ -63,6 +79,117 @@ void check_spool_directory()
         stop_run(1, "%s: spool directory \"%s\" does not end with / or \\\n", origin, settings.dir);
 }
 
+// Notes what the line `number` just handled set, once `rows_before` rows were there before it.
+void note_line(unsigned number, unsigned rows_before)
+{
+    if (switch_value("batch", nullptr) != nullptr)
+        batch_line = number;
+    if (switch_value("last", nullptr) != nullptr)
+        last_line = number;
+    if (archive_table.count > rows_before)
+        row_line[rows_before] = number;
+}
+
+// Writes into `out` the name of the line `number` for messages.
+void line_origin(unsigned number, char *out)
+{
+    if (number == NOT_SET)
+        snprintf(out, ORIGINSIZE, "%s", DEFAULT_ORIGIN);
+    else if (number == COMMAND_LINE)
+        snprintf(out, ORIGINSIZE, "command line");
+    else
+        snprintf(out, ORIGINSIZE, "\"%s\" line %u", config_path, number);
+}
+
+// A file that the run reads or writes, under the name that the configuration gives it.
+struct named_file {
+    const char *key;     // the switch that names it, or null for the configuration file
+    const char *path;    // as configured
+    const char *suffix;  // added to the host name: the file written first, or the lock beside it
+    unsigned line;       // where it was set
+};
+
+// Writes into `out` how messages name `f`.
+void describe(const named_file &f, char *out, size_t size)
+{
+    if (f.key == nullptr)
+        snprintf(out, size, "the configuration file \"%s\"", f.path);
+    else if (f.suffix[0] == '\0')
+        snprintf(out, size, "/%s \"%s\"", f.key, f.path);
+    else
+        snprintf(out, size, "the %s file \"%s%s\" of /%s", strcmp(f.suffix, ".new") == 0 ? "new" : "lock", f.path,
+                 f.suffix, f.key);
+}
+
+// No two of the files that a run reads and writes may be one file: the batch file written into
+// the last file, or the configuration file overwritten by the batch file, would lose the run's
+// state. Two names are compared as the host resolves them, not as they are spelt.
+void check_files_named_once()
+{
+    const named_file files[] = {
+        {nullptr, config_path, "", NOT_SET},       {"batch", settings.batch, "", batch_line},
+        {"batch", settings.batch, ".new", batch_line}, {"last", settings.last, "", last_line},
+        {"last", settings.last, ".new", last_line}, {"last", settings.last, ".lock", last_line},
+    };
+    const unsigned count = sizeof files / sizeof files[0];
+    for (unsigned i = 0; i < count; ++i)
+        for (unsigned j = i + 1; j < count; ++j) {
+            const named_file &a = files[i], &b = files[j];
+            if (!same_file(a.path, a.suffix, b.path, b.suffix))
+                continue;
+            char origin[ORIGINSIZE], first[ORIGINSIZE], second[ORIGINSIZE];
+            line_origin(a.line > b.line ? a.line : b.line, origin);
+            describe(a, first, sizeof first);
+            describe(b, second, sizeof second);
+            stop_run(1, "%s: %s and %s name the same file\n", origin, first, second);
+        }
+}
+
+// A file that the run writes may not be an article of the spool: a plain number in the spool
+// directory would be written over, and read as an article by the next run.
+void check_files_outside_spool()
+{
+    const named_file files[] = {{"batch", settings.batch, "", batch_line}, {"last", settings.last, "", last_line}};
+    for (const named_file &f : files) {
+        size_t dir_len = dir_part_length(f.path);
+        const char *name = f.path + dir_len;
+        if (!is_plain_number(name, article_number(decimal_value_32(name))))
+            continue;
+        char dir[PATHSIZE];
+        snprintf(dir, sizeof dir, "%.*s", static_cast<int>(dir_len), f.path);
+        if (!same_file(dir, "", settings.dir, ""))
+            continue;
+        char origin[ORIGINSIZE];
+        line_origin(f.line, origin);
+        stop_run(1, "%s: /%s \"%s\" names an article of the spool directory \"%s\"\n", origin, f.key, f.path,
+                 settings.dir);
+    }
+}
+
+// Every row's batch lines must fit the batch file's writer with any article number, or every
+// run that finds the row would fail to write the batch file, and the other rows would wait too.
+void check_rows_fit()
+{
+    for (unsigned i = 0; i < archive_table.count; ++i) {
+        if (batch_row_fits(archive_table.rows[i]))
+            continue;
+        char origin[ORIGINSIZE];
+        line_origin(row_line[i], origin);
+        stop_run(1, "%s: the batch lines of this row would be longer than %u characters\n", origin,
+                 static_cast<unsigned>(4 * LINESIZE - 1));
+    }
+}
+
+// A shell script copies the articles with another program, which must find the spool that the
+// scan reads.
+void check_script_spool()
+{
+    char shared[PATHSIZE];
+    if (settings.script == SCRIPT_SH && host_path_shared(settings.dir, shared, sizeof shared) == nullptr)
+        stop_run(1, "%s: spool directory \"%s\" cannot be named in a shell script on this host\n",
+                 dir_origin[0] != '\0' ? dir_origin : DEFAULT_ORIGIN, settings.dir);
+}
+
 }  // namespace
 
 void read_configuration(const char *path, int parameter_count, char **parameters)
@@ -79,20 +206,32 @@ void read_configuration(const char *path, int parameter_count, char **parameters
         if (read_line(line, f) == nullptr)
             break;
         snprintf(origin, sizeof origin, "\"%s\" line %u", path, number);
+        unsigned this_line = number, rows = archive_table.count;
         if (memchr(line, '\n', sizeof line) != nullptr)
             ++number;
         handle_line(origin);
+        note_line(this_line, rows);
     }
     text_close(f);
     if (parameter_count > 0) {
         if (build_parameters_line(parameter_count, parameters) < 0)
             stop_run(1, "command line: parameters longer than %d characters\n", LINESIZE - 1);
+        unsigned rows = archive_table.count;
         handle_line("command line");
+        note_line(COMMAND_LINE, rows);
     }
+    config_path = path;
     check_spool_directory();
+    check_script_spool();
+    check_files_named_once();
+    check_files_outside_spool();
+    check_rows_fit();
 }
 
 void config_file_reset()
 {
     dir_origin[0] = '\0';
+    config_path = "";
+    batch_line = NOT_SET;
+    last_line = NOT_SET;
 }

@@ -28,6 +28,22 @@ const char *or_null(const char *text)
     stop_run(1, "cannot write batch file \"%s\"\n", settings.batch);
 }
 
+// Room for the two lines of one row, whatever its kind.
+const size_t ROW_LINES_SIZE = 4 * LINESIZE;
+
+// Writes the two lines of `row` into `out` (`size` bytes); returns their length, or -1 when they
+// do not fit.
+int row_lines(const archive_entry &row, char *out, size_t size)
+{
+    if (settings.script == SCRIPT_SH)
+        return shell_script_row(row, out, size);
+    char dir[LINESIZE];
+    snprintf(dir, sizeof dir, "%s", dospath(settings.dir));
+    int len = snprintf(out, size, "copy %s%u %s%s\n%s %s %s%s\n", dir, static_cast<unsigned>(row.found), settings.temp,
+                       row.name, settings.packer, or_null(row.file), settings.temp, row.name);
+    return len < static_cast<int>(size) ? len : -1;
+}
+
 // Writes `len` bytes of `lines` made by a formatter (-1 when they did not fit); returns 0, or -1
 // when they did not fit or the write failed.
 int put_lines(text_file *f, const char *lines, int len)
@@ -43,27 +59,16 @@ unsigned write_batch()
     text_file *f = text_open(settings.batch, sh ? "wb" : "wt");
     if (f == nullptr)
         stop_run(1, "cannot open batch file \"%s\" for write\n", settings.batch);
-    char dir[LINESIZE];
-    snprintf(dir, sizeof dir, "%s", dospath(settings.dir));
     unsigned batch_count = 0;
     int failed = 0;
-    char lines[4 * LINESIZE];
+    char lines[ROW_LINES_SIZE];
     if (sh && put_lines(f, lines, shell_script_head(lines, sizeof lines)) < 0)
         failed = 1;
     for (unsigned i = 0; i < archive_table.count; ++i) {
         const archive_entry &row = archive_table.rows[i];
         if (row.found == 0)
             continue;
-        int len;
-        if (sh) {
-            len = shell_script_row(row, lines, sizeof lines);
-        } else {
-            len = snprintf(lines, sizeof lines, "copy %s%u %s%s\n%s %s %s%s\n", dir, static_cast<unsigned>(row.found),
-                           settings.temp, row.name, settings.packer, or_null(row.file), settings.temp, row.name);
-            if (len >= static_cast<int>(sizeof lines))
-                len = -1;
-        }
-        if (put_lines(f, lines, len) < 0)
+        if (put_lines(f, lines, row_lines(row, lines, sizeof lines)) < 0)
             failed = 1;
         ++batch_count;
     }
@@ -97,6 +102,14 @@ void drop_batch()
         text_discard(pending);
     pending = nullptr;
     text_remove(settings.batch);
+}
+
+int batch_row_fits(const archive_entry &row)
+{
+    archive_entry longest = row;
+    longest.found = settings.numbers == 32 ? 0xFFFFFFFFu : 0xFFFFu;
+    char lines[ROW_LINES_SIZE];
+    return row_lines(longest, lines, sizeof lines) >= 0;
 }
 
 int exit_status(unsigned batch_count)
