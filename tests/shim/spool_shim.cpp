@@ -15,6 +15,8 @@
 //   SHIM_KILL_AT_RENAME=N  the process kills itself just before its Nth rename.
 //   SHIM_DENY_NEW=1     creating a file whose name ends in ".new" fails with EACCES, as in a
 //                       directory that may not be written.
+//   SHIM_READ_ONLY=NAME opening a file whose last component is NAME to write, or creating it,
+//                       fails with EACCES, as for a file of another user that may only be read.
 //   SHIM_SLOW_US=N      every open of an article first spins N microseconds, as a cold disk
 //                       would make it wait, so that the read-ahead helpers start.
 //   SHIM_LOG=FILE       at exit, FILE gets a line "opendir PATH" for every directory opened by
@@ -289,6 +291,12 @@ int shim_open(const char *which, const char *path, int flags, mode_t mode)
 {
     size_t len = strlen(path);
     if ((flags & O_CREAT) && getenv("SHIM_DENY_NEW") != nullptr && len >= 4 && strcmp(path + len - 4, ".new") == 0) {
+        errno = EACCES;
+        return -1;
+    }
+    const char *read_only = getenv("SHIM_READ_ONLY");
+    const char *last = strrchr(path, '/') != nullptr ? strrchr(path, '/') + 1 : path;
+    if (read_only != nullptr && strcmp(last, read_only) == 0 && (flags & (O_WRONLY | O_RDWR | O_CREAT))) {
         errno = EACCES;
         return -1;
     }
