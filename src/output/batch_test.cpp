@@ -1,6 +1,7 @@
 // The exit status: 1 for a run without work, or-ed with /norun and kept to the low 8 bits that
 // MS-DOS hands on as the error level, on every host the same.
 #include "output/batch.h"
+#include "config/settings.h"
 #include "run/reset.h"
 
 #include <gtest/gtest.h>
