@@ -68,11 +68,11 @@ TEST_F(ConfigurationCheckTest, FilesNamedTwiceAreRefusedAsTheHostResolvesThem)
         {"batch file is the lock file", "/batch='last.lock'", {},
          "artsift: \"cfg\" line 2: /batch \"last.lock\" and the lock file \"last.lock\" of /last name the same file\n"},
         {"batch file is the configuration file", "/batch='cfg'", {},
-         "artsift: \"cfg\" line 2: the configuration file \"cfg\" and /batch \"cfg\" name the same file\n"},
+         "artsift: \"cfg\" line 2: /batch \"cfg\" and the configuration file \"cfg\" name the same file\n"},
         {"last file is the configuration file", "/last='./cfg'", {},
-         "artsift: \"cfg\" line 2: the configuration file \"cfg\" and /last \"./cfg\" name the same file\n"},
+         "artsift: \"cfg\" line 2: /last \"./cfg\" and the configuration file \"cfg\" name the same file\n"},
         {"last file is the batch file's new file", "/batch='b' /last='b.new'", {},
-         "artsift: \"cfg\" line 2: the new file \"b.new\" of /batch and /last \"b.new\" name the same file\n"},
+         "artsift: \"cfg\" line 2: /last \"b.new\" and the new file \"b.new\" of /batch name the same file\n"},
         {"spelt in another case with the other separator", "/batch='.\\LAST'", {},
          "artsift: \"cfg\" line 2: /batch \".\\LAST\" and /last \"last\" name the same file\n"},
         {"reached through a link to the directory", "/batch='alias/last'", {},
@@ -99,8 +99,10 @@ TEST_F(ConfigurationCheckTest, FilesNamedTwiceAreRefusedAsTheHostResolvesThem)
 
 TEST_F(ConfigurationCheckTest, NamesThatOnlyLookAlikeAreNoneOfTheRunsFiles)
 {
-    // Names the scan never takes for articles, and files beside each other's names.
-    const char *accepted[][2] = {{"/batch='spool/007'", "spool/007"},
+    // Names the scan never takes for articles, files beside each other's names, and a link to
+    // the last file, which the batch file replaces instead of writing through it.
+    dir.symlink("last", "lnk");
+    const char *accepted[][2] = {{"/batch='lnk'", "lnk"},{"/batch='spool/007'", "spool/007"},
                                  {"/batch='spool/7.bat'", "spool/7.bat"},
                                  {"/batch='spool/70000'", "spool/70000"},
                                  {"/batch='last.bat'", "last.bat"},

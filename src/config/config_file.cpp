@@ -32,11 +32,11 @@ char dir_origin[ORIGINSIZE];
 // checks made once the whole configuration is read: a line number of the configuration file,
 // COMMAND_LINE, or NOT_SET for a built-in default.
 const unsigned NOT_SET = 0;
-const unsigned COMMAND_LINE = ~0u;
+const unsigned COMMAND_LINE = 0xFFFF;
 const char *config_path = "";
 unsigned batch_line = NOT_SET;
 unsigned last_line = NOT_SET;
-unsigned row_line[MAXARCHIVES];
+unsigned short row_line[MAXARCHIVES];
 
 // Builds the parameters line: each parameter after a blank. Returns 0, or -1 when it is longer
 // than a line can be.
@@ -79,7 +79,8 @@ void check_spool_directory()
         stop_run(1, "%s: spool directory \"%s\" does not end with / or \\\n", origin, settings.dir);
 }
 
-// Notes what the line `number` just handled set, once `rows_before` rows were there before it.
+// Notes what the line `number` (below COMMAND_LINE, or COMMAND_LINE) just handled set, once
+// `rows_before` rows were there before it.
 void note_line(unsigned number, unsigned rows_before)
 {
     if (switch_value("batch", nullptr) != nullptr)
@@ -87,38 +88,49 @@ void note_line(unsigned number, unsigned rows_before)
     if (switch_value("last", nullptr) != nullptr)
         last_line = number;
     if (archive_table.count > rows_before)
-        row_line[rows_before] = number;
+        row_line[rows_before] = static_cast<unsigned short>(number);
 }
 
-// Writes into `out` the name of the line `number` for messages.
-void line_origin(unsigned number, char *out)
+// Returns the name of the line `number` for messages, in the line buffer, which the whole
+// configuration has been read from by then.
+const char *line_origin(unsigned number)
 {
     if (number == NOT_SET)
-        snprintf(out, ORIGINSIZE, "%s", DEFAULT_ORIGIN);
-    else if (number == COMMAND_LINE)
-        snprintf(out, ORIGINSIZE, "command line");
-    else
-        snprintf(out, ORIGINSIZE, "\"%s\" line %u", config_path, number);
+        return DEFAULT_ORIGIN;
+    if (number == COMMAND_LINE)
+        return "command line";
+    snprintf(line, sizeof line, "\"%s\" line %u", config_path, number);
+    return line;
 }
 
-// A file that the run reads or writes, under the name that the configuration gives it.
+// A file that the run reads or writes, under the name that the configuration gives it, and how
+// messages name it: the words before its quoted name, and those after it.
 struct named_file {
-    const char *key;     // the switch that names it, or null for the configuration file
-    const char *path;    // as configured
+    const char *before;
+    const char *path;    // as configured; null for the configuration file's path
     const char *suffix;  // added to the host name: the file written first, or the lock beside it
-    unsigned line;       // where it was set
+    const char *after;
+    const unsigned *line;  // where it was set; null for nowhere
 };
 
-// Writes into `out` how messages name `f`.
-void describe(const named_file &f, char *out, size_t size)
+// The files of a run; the batch and last files themselves first.
+const named_file NAMED_FILES[] = {
+    {"/batch ", settings.batch, "", "", &batch_line},
+    {"/last ", settings.last, "", "", &last_line},
+    {"the configuration file ", nullptr, "", "", nullptr},
+    {"the new file ", settings.batch, ".new", " of /batch", &batch_line},
+    {"the new file ", settings.last, ".new", " of /last", &last_line},
+    {"the lock file ", settings.last, ".lock", " of /last", &last_line},
+};
+
+const char *path_of(const named_file &f)
 {
-    if (f.key == nullptr)
-        snprintf(out, size, "the configuration file \"%s\"", f.path);
-    else if (f.suffix[0] == '\0')
-        snprintf(out, size, "/%s \"%s\"", f.key, f.path);
-    else
-        snprintf(out, size, "the %s file \"%s%s\" of /%s", strcmp(f.suffix, ".new") == 0 ? "new" : "lock", f.path,
-                 f.suffix, f.key);
+    return f.path != nullptr ? f.path : config_path;
+}
+
+unsigned line_of(const named_file &f)
+{
+    return f.line != nullptr ? *f.line : NOT_SET;
 }
 
 // No two of the files that a run reads and writes may be one file: the batch file written into
@@ -126,22 +138,15 @@ void describe(const named_file &f, char *out, size_t size)
 // state. Two names are compared as the host resolves them, not as they are spelt.
 void check_files_named_once()
 {
-    const named_file files[] = {
-        {nullptr, config_path, "", NOT_SET},       {"batch", settings.batch, "", batch_line},
-        {"batch", settings.batch, ".new", batch_line}, {"last", settings.last, "", last_line},
-        {"last", settings.last, ".new", last_line}, {"last", settings.last, ".lock", last_line},
-    };
-    const unsigned count = sizeof files / sizeof files[0];
+    const unsigned count = sizeof NAMED_FILES / sizeof NAMED_FILES[0];
     for (unsigned i = 0; i < count; ++i)
         for (unsigned j = i + 1; j < count; ++j) {
-            const named_file &a = files[i], &b = files[j];
-            if (!same_file(a.path, a.suffix, b.path, b.suffix))
+            const named_file &a = NAMED_FILES[i], &b = NAMED_FILES[j];
+            if (!same_file(path_of(a), a.suffix, path_of(b), b.suffix))
                 continue;
-            char origin[ORIGINSIZE], first[ORIGINSIZE], second[ORIGINSIZE];
-            line_origin(a.line > b.line ? a.line : b.line, origin);
-            describe(a, first, sizeof first);
-            describe(b, second, sizeof second);
-            stop_run(1, "%s: %s and %s name the same file\n", origin, first, second);
+            unsigned line = line_of(a) > line_of(b) ? line_of(a) : line_of(b);
+            stop_run(1, "%s: %s\"%s%s\"%s and %s\"%s%s\"%s name the same file\n", line_origin(line), a.before,
+                     path_of(a), a.suffix, a.after, b.before, path_of(b), b.suffix, b.after);
         }
 }
 
@@ -149,8 +154,8 @@ void check_files_named_once()
 // directory would be written over, and read as an article by the next run.
 void check_files_outside_spool()
 {
-    const named_file files[] = {{"batch", settings.batch, "", batch_line}, {"last", settings.last, "", last_line}};
-    for (const named_file &f : files) {
+    for (unsigned i = 0; i < 2; ++i) {
+        const named_file &f = NAMED_FILES[i];
         size_t dir_len = dir_part_length(f.path);
         const char *name = f.path + dir_len;
         if (!is_plain_number(name, article_number(decimal_value_32(name))))
@@ -159,10 +164,8 @@ void check_files_outside_spool()
         snprintf(dir, sizeof dir, "%.*s", static_cast<int>(dir_len), f.path);
         if (!same_file(dir, "", settings.dir, ""))
             continue;
-        char origin[ORIGINSIZE];
-        line_origin(f.line, origin);
-        stop_run(1, "%s: /%s \"%s\" names an article of the spool directory \"%s\"\n", origin, f.key, f.path,
-                 settings.dir);
+        stop_run(1, "%s: %s\"%s\" names an article of the spool directory \"%s\"\n", line_origin(*f.line), f.before,
+                 f.path, settings.dir);
     }
 }
 
@@ -173,9 +176,7 @@ void check_rows_fit()
     for (unsigned i = 0; i < archive_table.count; ++i) {
         if (batch_row_fits(archive_table.rows[i]))
             continue;
-        char origin[ORIGINSIZE];
-        line_origin(row_line[i], origin);
-        stop_run(1, "%s: the batch lines of this row would be longer than %u characters\n", origin,
+        stop_run(1, "%s: the batch lines of this row would be longer than %u characters\n", line_origin(row_line[i]),
                  static_cast<unsigned>(4 * LINESIZE - 1));
     }
 }
@@ -210,7 +211,7 @@ void read_configuration(const char *path, int parameter_count, char **parameters
         if (memchr(line, '\n', sizeof line) != nullptr)
             ++number;
         handle_line(origin);
-        note_line(this_line, rows);
+        note_line(this_line < COMMAND_LINE ? this_line : COMMAND_LINE - 1, rows);
     }
     text_close(f);
     if (parameter_count > 0) {

@@ -76,8 +76,8 @@ int shell_script_row(const archive_entry &row, char *out, size_t size)
     snprintf(number, sizeof number, "%u", static_cast<unsigned>(row.found));
     // The spool as the scan read it, which the configured name may reach only through the
     // program's own folding of case and separators.
-    char spool_dir[HOST_PATHSIZE];
-    char spool_file[HOST_PATHSIZE + sizeof number];
+    char spool_dir[PATHSIZE + 2];
+    char spool_file[sizeof spool_dir + sizeof number];
     if (host_path_shared(settings.dir, spool_dir, sizeof spool_dir) == nullptr)
         return -1;
     snprintf(spool_file, sizeof spool_file, "%s%s", spool_dir, number);
