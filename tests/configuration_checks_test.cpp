@@ -142,7 +142,8 @@ TEST_F(ConfigurationCheckTest, ARowWhoseBatchLinesCouldNotBeWrittenIsRefused)
         {"a 32-bit number past the room", sh + "/numbers=32 /archive='a' " + apostrophes(247, "abc"),
          "artsift: \"cfg\" line 2: the batch lines of this row would be longer than 2047 characters\n"},
         {"the room exactly", sh + "/archive='a' " + apostrophes(247, "abc"), ""},
-        {"on the command line", sh, "artsift: command line: the batch lines of this row would be longer than 2047 characters\n"},
+        {"on the command line", sh,
+         "artsift: command line: the batch lines of this row would be longer than 2047 characters\n"},
     };
     for (const row_case &c : cases) {
         std::vector<std::string> params;

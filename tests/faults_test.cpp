@@ -208,7 +208,8 @@ TEST_F(FaultTest, ALockFileThatMayOnlyBeReadIsLockedAllTheSame)
         EXPECT_EQ(REPORT_7, r.out) << deny_new;
         EXPECT_EQ("7\r\n", dir.read("last")) << deny_new;
         EXPECT_EQ(BATCH_7, dir.read("out.bat")) << deny_new;
-        EXPECT_NE(std::string::npos, dir.read("shim.log").find("lock busy\n")) << deny_new << ": " << dir.read("shim.log");
+        EXPECT_NE(std::string::npos, dir.read("shim.log").find("lock busy\n"))
+            << deny_new << ": " << dir.read("shim.log");
         EXPECT_EQ("", dir.read("last.lock")) << deny_new;
     }
 }

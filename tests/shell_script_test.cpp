@@ -247,7 +247,8 @@ TEST(ShellScriptTest, TheArticlesAreCopiedFromTheSpoolTheScanRead)
         ASSERT_EQ(0, r.status) << c[0] << ": " << r.err;
         EXPECT_EQ("7\r\n", dir.read("last")) << c[0];
         std::string script = dir.read("out.sh");
-        EXPECT_NE(std::string::npos, script.find(std::string("cp -- ") + c[1] + " 't/a.faq' &&\n")) << c[0] << ":\n" << script;
+        EXPECT_NE(std::string::npos, script.find(std::string("cp -- ") + c[1] + " 't/a.faq' &&\n"))
+            << c[0] << ":\n" << script;
         ASSERT_EQ(0, run_sh(dir.path(), "sh out.sh")) << c[0] << ":\n" << script;
         EXPECT_EQ(ARTICLE, dir.read("a.zip")) << c[0];
     }

@@ -37,8 +37,9 @@ int row_lines(const archive_entry &row, char *out, size_t size)
 {
     if (settings.script == SCRIPT_SH)
         return shell_script_row(row, out, size);
-    int len = snprintf(out, size, "copy %s%u %s%s\n%s %s %s%s\n", dospath(settings.dir), static_cast<unsigned>(row.found),
-                       settings.temp, row.name, settings.packer, or_null(row.file), settings.temp, row.name);
+    int len = snprintf(out, size, "copy %s%u %s%s\n%s %s %s%s\n", dospath(settings.dir),
+                       static_cast<unsigned>(row.found), settings.temp, row.name, settings.packer, or_null(row.file),
+                       settings.temp, row.name);
     return len < static_cast<int>(size) ? len : -1;
 }
 
