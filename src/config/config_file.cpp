@@ -10,7 +10,6 @@
 #include "config/settings.h"
 #include "config/switches.h"
 #include "output/batch.h"
-#include "platform/host_path.h"
 #include "platform/same_file.h"
 
 #include <stdio.h>
@@ -181,16 +180,6 @@ void check_rows_fit()
     }
 }
 
-// A shell script copies the articles with another program, which must find the spool that the
-// scan reads.
-void check_script_spool()
-{
-    char shared[PATHSIZE];
-    if (settings.script == SCRIPT_SH && host_path_shared(settings.dir, shared, sizeof shared) == nullptr)
-        stop_run(1, "%s: spool directory \"%s\" cannot be named in a shell script on this host\n",
-                 dir_origin[0] != '\0' ? dir_origin : DEFAULT_ORIGIN, settings.dir);
-}
-
 }  // namespace
 
 void read_configuration(const char *path, int parameter_count, char **parameters)
@@ -223,7 +212,6 @@ void read_configuration(const char *path, int parameter_count, char **parameters
     }
     config_path = path;
     check_spool_directory();
-    check_script_spool();
     check_files_named_once();
     check_files_outside_spool();
     check_rows_fit();
