@@ -3,11 +3,15 @@
 // that is not what it should be. Each run gives its message and exit status, and leaves the
 // saved number so that the next run still looks at every article the faulty one did not
 // deliver: the same run again does the same, and once the fault is mended the article is taken.
+// A lock that cannot be taken and a standard descriptor left closed stop the run the same way;
+// files rewritten where they stand, or replaced, keep nothing of the old file but its mode.
 #include "support/scratch.h"
+#include "support/shim.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -140,6 +144,138 @@ TEST_F(FaultTest, ASpoolThatAppearsLaterIsReadWhole)
     fault_case there = {"spool there", "/dir='nospool/'", "cfg", -1, 0, "", "nospool\\5 (a)\n",
                         "copy nospool\\5 t\\a.faq\r\npkzip -mex (null) t\\a.faq\r\n", "5\r\n"};
     expect(there, run(there), "spool there");
+}
+
+// The run of the spool and configuration of FaultTest, with the test double's `shim` settings.
+run_result run_base(const scratch_dir &dir, const std::vector<std::string> &shim = {})
+{
+    dir.write("cfg", BASE);
+    return run_artsift(dir.path(), {"cfg"}, shim.empty() ? std::vector<std::string>{} : with_shim(shim));
+}
+
+struct lock_case {
+    const char *what;
+    const char *shim;  // a setting of the test double, or null
+};
+
+TEST_F(FaultTest, ALockThatCannotBeTakenStopsTheRun)
+{
+    dir.write("other", "kept\n");
+    const lock_case cases[] = {
+        {"lock file that is a directory", nullptr},
+        {"lock file that is a dangling link", nullptr},
+        {"lock file that is a link to a file", nullptr},
+        {"lock file that cannot be made", "SHIM_READ_ONLY=last.lock"},
+    };
+    for (const lock_case &c : cases) {
+        std::string what = c.what;
+        if (what == "lock file that is a directory")
+            dir.mkdir("last.lock");
+        else if (what == "lock file that is a dangling link")
+            dir.symlink("nowhere", "last.lock");
+        else if (what == "lock file that is a link to a file")
+            dir.symlink("other", "last.lock");
+        run_result r = run_base(dir, c.shim != nullptr ? std::vector<std::string>{c.shim} : std::vector<std::string>{});
+        EXPECT_EQ(1, r.status) << c.what;
+        EXPECT_EQ(std::string(BANNER) + "artsift: cannot take the lock file \"last.lock\"\n", r.err) << c.what;
+        EXPECT_EQ("", r.out) << c.what;
+        EXPECT_EQ("<missing>", dir.read("out.bat")) << c.what;
+        EXPECT_EQ("3\r\n", dir.read("last")) << c.what;
+        EXPECT_EQ("kept\n", dir.read("other")) << c.what;
+        EXPECT_FALSE(dir.exists("nowhere")) << c.what;
+
+        // With the lock file mended, the next run takes article 7.
+        dir.remove("last.lock");
+        run_result mended = run_base(dir);
+        EXPECT_EQ(0, mended.status) << c.what << ": " << mended.err;
+        EXPECT_EQ("7\r\n", dir.read("last")) << c.what;
+        dir.remove("last.lock");
+        dir.remove("out.bat");
+        dir.write("last", "3\r\n");
+    }
+}
+
+TEST_F(FaultTest, ALockFileThatMayOnlyBeReadIsLockedAllTheSame)
+{
+    // As an admin prepares it for a run in a state directory that the run may not write: a lock
+    // file the run may read, and a last file of its own, which is then rewritten in place.
+    for (const char *deny_new : {"SHIM_DENY_NEW", "SHIM_DENY_NEW=1"}) {
+        dir.write("last.lock", "");
+        dir.write("last", "3\r\n");
+        run_result r = run_base(dir, {"SHIM_READ_ONLY=last.lock", deny_new, "SHIM_LOCK_PROBE=" + dir.at("last.lock"),
+                                      "SHIM_LOG=" + dir.at("shim.log")});
+        EXPECT_EQ(0, r.status) << deny_new << ": " << r.err;
+        EXPECT_EQ(REPORT_7, r.out) << deny_new;
+        EXPECT_EQ("7\r\n", dir.read("last")) << deny_new;
+        EXPECT_EQ(BATCH_7, dir.read("out.bat")) << deny_new;
+        EXPECT_NE(std::string::npos, dir.read("shim.log").find("lock busy\n"))
+            << deny_new << ": " << dir.read("shim.log");
+        EXPECT_EQ("", dir.read("last.lock")) << deny_new;
+    }
+}
+
+struct descriptor_case {
+    const char *redirections;  // what the caller closed, in sh syntax
+    int status;
+    const char *message;       // standard error, when it is open, after the banner
+    bool delivered;            // the report, batch file and number are delivered
+};
+
+TEST_F(FaultTest, AClosedStandardDescriptorIsNeverAFileOfTheRun)
+{
+    const descriptor_case cases[] = {
+        {">&-", 1, "artsift: cannot write the match report\n", false},
+        {"<&-", 0, "", true},
+        {"2>&-", 0, nullptr, true},
+        {"<&- >&-", 1, "artsift: cannot write the match report\n", false},
+        {"<&- >&- 2>&-", 1, nullptr, false},
+    };
+    dir.write("cfg", BASE);
+    for (const descriptor_case &c : cases) {
+        std::string script = std::string("exec \"$0\" \"$@\" ") + c.redirections;
+        run_result r = run_artsift(dir.path(), {"-c", script, ARTSIFT_BINARY, "cfg"}, {}, "/bin/sh");
+        EXPECT_EQ(c.status, r.status) << c.redirections;
+        EXPECT_EQ(c.message != nullptr ? std::string(BANNER) + c.message : "", r.err) << c.redirections;
+        EXPECT_EQ(c.delivered ? REPORT_7 : "", r.out) << c.redirections;
+        EXPECT_EQ(c.delivered ? BATCH_7 : "<missing>", dir.read("out.bat")) << c.redirections;
+        EXPECT_EQ(c.delivered ? "7\r\n" : "3\r\n", dir.read("last")) << c.redirections;
+        EXPECT_EQ("", dir.read("last.lock")) << c.redirections;
+        dir.remove("out.bat");
+        dir.write("last", "3\r\n");
+    }
+}
+
+TEST_F(FaultTest, AFileRewrittenInPlaceKeepsNothingOfALongerOldOne)
+{
+    // Where the directory may not be written, the old files are rewritten where they stand.
+    std::string stale;
+    for (int i = 0; i < 20; ++i)
+        stale += "copy spool\\" + std::to_string(100 + i) + " t\\stale.faq\r\n";
+    dir.write("out.bat", stale);
+    dir.write("last", "0000000003\r\n");
+    run_result r = run_base(dir, {"SHIM_DENY_NEW=1"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(BATCH_7, dir.read("out.bat"));
+    EXPECT_EQ("7\r\n", dir.read("last"));
+}
+
+TEST_F(FaultTest, AFileReplacedKeepsItsMode)
+{
+    for (const char *deny_new : {"SHIM_DENY_NEW", "SHIM_DENY_NEW=1"}) {
+        dir.write("out.bat", "old\r\n");
+        dir.write("last", "3\r\n");
+        ASSERT_EQ(0, chmod(dir.at("out.bat").c_str(), 0750));
+        ASSERT_EQ(0, chmod(dir.at("last").c_str(), 0600));
+        run_result r = run_base(dir, {deny_new});
+        EXPECT_EQ(0, r.status) << deny_new << ": " << r.err;
+        EXPECT_EQ(BATCH_7, dir.read("out.bat")) << deny_new;
+        EXPECT_EQ("7\r\n", dir.read("last")) << deny_new;
+        struct stat st;
+        ASSERT_EQ(0, stat(dir.at("out.bat").c_str(), &st));
+        EXPECT_EQ(0750u, st.st_mode & 07777u) << deny_new;
+        ASSERT_EQ(0, stat(dir.at("last").c_str(), &st));
+        EXPECT_EQ(0600u, st.st_mode & 07777u) << deny_new;
+    }
 }
 
 }  // namespace

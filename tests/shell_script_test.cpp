@@ -1,7 +1,8 @@
 // End to end: the shell-script batch file of /script=sh. Paths full of what a shell would take
 // for its own (blanks, quotes, $, backticks, ;, *, a leading -) are written so that the script,
-// checked with sh -n and then run, touches exactly the intended files; a value that no shell line
-// can carry is refused when the configuration is read.
+// checked with sh -n and then run, touches exactly the intended files; the articles are copied from
+// the spool the scan read, however the spool directory was spelt; a value that no shell line can
+// carry is refused when the configuration is read.
 #include "support/scratch.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +201,57 @@ TEST(ShellScriptTest, AControlCharacterInAValueOfTheLinesIsRefused)
     run_result r = run_artsift(dir.path(), {"cfg", "/name='a\tb.faq'"});
     EXPECT_EQ(0, r.status);
     EXPECT_EQ(0, run_sh(dir.path(), "sh -n out.sh"));
+}
+
+// A packer that, as most do, takes a word with a leading - for an option: it fails then.
+const char STRICT_PACK[] =
+    "#!/bin/sh\nfor a in \"$1\" \"$2\"; do case \"$a\" in -*) exit 9;; esac; done\ncat \"$2\" >> \"$1\" && rm \"$2\"\n";
+
+TEST(ShellScriptTest, ACopyWithALeadingMinusReachesThePackerAsAPath)
+{
+    scratch_dir dir;
+    dir.write("spool/7", ARTICLE);
+    dir.write("pack", STRICT_PACK);
+    dir.write("cfg", "/dir='spool/' /last='last' /batch='out.sh' /temp= /packer='sh pack' /script=sh\n"
+                     "/file='a.zip' /archive='a' /name=-r.faq\n");
+    run_result r = run_artsift(dir.path(), {"cfg"});
+    ASSERT_EQ(0, r.status) << r.err;
+    std::string script = dir.read("out.sh");
+    EXPECT_NE(std::string::npos, script.find("cp -- 'spool/7' './-r.faq' &&\nsh pack 'a.zip' './-r.faq' || status=1\n"))
+        << script;
+    ASSERT_EQ(0, run_sh(dir.path(), "sh out.sh")) << script;
+    EXPECT_EQ(ARTICLE, dir.read("a.zip"));
+    EXPECT_FALSE(dir.exists("-r.faq"));
+}
+
+TEST(ShellScriptTest, TheArticlesAreCopiedFromTheSpoolTheScanRead)
+{
+    // The scan finds the spool in another case and with either separator; the script's cp does
+    // neither, so it is given the directory as the scan found it.
+    const char *cases[][2] = {
+        {"SPOOL/", "'spool/7'"},
+        {"spool\\", "'spool/7'"},
+        {"./Spool/", "'./spool/7'"},
+        {"Sub\\SPOOL/", "'sub/spool/7'"},
+        {"spool/", "'spool/7'"},
+    };
+    for (const auto &c : cases) {
+        scratch_dir dir;
+        dir.write("sub/spool/7", ARTICLE);
+        dir.write("spool/7", ARTICLE);
+        dir.write("pack", PACK);
+        dir.mkdir("t");
+        dir.write("cfg", std::string("/dir='") + c[0] + "' /last='last' /batch='out.sh' /temp='t/' /packer='sh pack'"
+                         " /script=sh\n/file='a.zip' /archive='a' /name=a.faq\n");
+        run_result r = run_artsift(dir.path(), {"cfg"});
+        ASSERT_EQ(0, r.status) << c[0] << ": " << r.err;
+        EXPECT_EQ("7\r\n", dir.read("last")) << c[0];
+        std::string script = dir.read("out.sh");
+        EXPECT_NE(std::string::npos, script.find(std::string("cp -- ") + c[1] + " 't/a.faq' &&\n"))
+            << c[0] << ":\n" << script;
+        ASSERT_EQ(0, run_sh(dir.path(), "sh out.sh")) << c[0] << ":\n" << script;
+        EXPECT_EQ(ARTICLE, dir.read("a.zip")) << c[0];
+    }
 }
 
 }  // namespace

@@ -1,13 +1,18 @@
 // The configuration file and the parameters line. Anything in the configuration that cannot be
-// honoured as written stops the run, naming the file and line, before a file is touched; a
-// switch that means nothing, or a word that no switch takes, is told and passed over.
+// honoured as written stops the run, naming the file and line, before a file is touched: a line
+// as it is read, and what only the whole configuration shows (a file named twice, a file written
+// over an article, a row too long for a batch line) once it is read. A switch that means nothing,
+// or a word that no switch takes, is told and passed over.
 #include "config/config_file.h"
 #include "common/chars.h"
+#include "common/decimal.h"
 #include "common/dospath.h"
 #include "common/lines.h"
 #include "common/stop.h"
 #include "config/settings.h"
 #include "config/switches.h"
+#include "output/batch.h"
+#include "platform/same_file.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -29,6 +34,16 @@ const char DEFAULT_ORIGIN[] = "the built-in default";
 
 // Where the spool directory was last set, for the message when it is too long.
 char dir_origin[ORIGINSIZE];
+
+// The lines that last set /batch and /last and that made each row, for the messages of the
+// checks made once the whole configuration is read: a line number of the configuration file,
+// COMMAND_LINE, or NOT_SET for a built-in default.
+const unsigned NOT_SET = 0;
+const unsigned COMMAND_LINE = 0xFFFF;
+const char *config_path = "";
+unsigned batch_line = NOT_SET;
+unsigned last_line = NOT_SET;
+unsigned short row_line[MAXARCHIVES];
 
 // Builds the parameters line: each parameter after a blank. Returns 0, or -1 when it is longer
 // than a line can be.
@@ -108,6 +123,108 @@ void check_spool_directory()
         stop_run(1, "%s: spool directory \"%s\" does not end with / or \\\n", origin, settings.dir);
 }
 
+// Notes what the line `number` (below COMMAND_LINE, or COMMAND_LINE) just handled set, once
+// `rows_before` rows were there before it.
+void note_line(unsigned number, unsigned rows_before)
+{
+    if (switch_value("batch", nullptr) != nullptr)
+        batch_line = number;
+    if (switch_value("last", nullptr) != nullptr)
+        last_line = number;
+    if (archive_table.count > rows_before)
+        row_line[rows_before] = static_cast<unsigned short>(number);
+}
+
+// Returns the name of the line `number` for messages, in the line buffer, which the whole
+// configuration has been read from by then.
+const char *line_origin(unsigned number)
+{
+    if (number == NOT_SET)
+        return DEFAULT_ORIGIN;
+    if (number == COMMAND_LINE)
+        return "command line";
+    snprintf(line, sizeof line, "\"%s\" line %u", config_path, number);
+    return line;
+}
+
+// A file that the run reads or writes, under the name that the configuration gives it, and how
+// messages name it: the words before its quoted name, and those after it.
+struct named_file {
+    const char *before;
+    const char *path;    // as configured; null for the configuration file's path
+    const char *suffix;  // added to the host name: the file written first, or the lock beside it
+    const char *after;
+    const unsigned *line;  // where it was set; null for nowhere
+};
+
+// The files of a run; the batch and last files themselves first.
+const named_file NAMED_FILES[] = {
+    {"/batch ", settings.batch, "", "", &batch_line},
+    {"/last ", settings.last, "", "", &last_line},
+    {"the configuration file ", nullptr, "", "", nullptr},
+    {"the new file ", settings.batch, ".new", " of /batch", &batch_line},
+    {"the new file ", settings.last, ".new", " of /last", &last_line},
+    {"the lock file ", settings.last, ".lock", " of /last", &last_line},
+};
+
+const char *path_of(const named_file &f)
+{
+    return f.path != nullptr ? f.path : config_path;
+}
+
+unsigned line_of(const named_file &f)
+{
+    return f.line != nullptr ? *f.line : NOT_SET;
+}
+
+// No two of the files that a run reads and writes may be one file: the batch file written into
+// the last file, or the configuration file overwritten by the batch file, would lose the run's
+// state. Two names are compared as the host resolves them, not as they are spelt.
+void check_files_named_once()
+{
+    const unsigned count = sizeof NAMED_FILES / sizeof NAMED_FILES[0];
+    for (unsigned i = 0; i < count; ++i)
+        for (unsigned j = i + 1; j < count; ++j) {
+            const named_file &a = NAMED_FILES[i], &b = NAMED_FILES[j];
+            if (!same_file(path_of(a), a.suffix, path_of(b), b.suffix))
+                continue;
+            unsigned line = line_of(a) > line_of(b) ? line_of(a) : line_of(b);
+            stop_run(1, "%s: %s\"%s%s\"%s and %s\"%s%s\"%s name the same file\n", line_origin(line), a.before,
+                     path_of(a), a.suffix, a.after, b.before, path_of(b), b.suffix, b.after);
+        }
+}
+
+// A file that the run writes may not be an article of the spool: a plain number in the spool
+// directory would be written over, and read as an article by the next run.
+void check_files_outside_spool()
+{
+    for (unsigned i = 0; i < 2; ++i) {
+        const named_file &f = NAMED_FILES[i];
+        size_t dir_len = dir_part_length(f.path);
+        const char *name = f.path + dir_len;
+        if (!is_plain_number(name, article_number(decimal_value_32(name))))
+            continue;
+        char dir[PATHSIZE];
+        snprintf(dir, sizeof dir, "%.*s", static_cast<int>(dir_len), f.path);
+        if (!same_file(dir, "", settings.dir, ""))
+            continue;
+        stop_run(1, "%s: %s\"%s\" names an article of the spool directory \"%s\"\n", line_origin(*f.line), f.before,
+                 f.path, settings.dir);
+    }
+}
+
+// Every row's batch lines must fit the batch file's writer with any article number, or every
+// run that finds the row would fail to write the batch file, and the other rows would wait too.
+void check_rows_fit()
+{
+    for (unsigned i = 0; i < archive_table.count; ++i) {
+        if (batch_row_fits(archive_table.rows[i]))
+            continue;
+        stop_run(1, "%s: the batch lines of this row would be longer than %u characters\n", line_origin(row_line[i]),
+                 static_cast<unsigned>(4 * LINESIZE - 1));
+    }
+}
+
 }  // namespace
 
 void read_configuration(const char *path, int parameter_count, char **parameters)
@@ -124,20 +241,31 @@ void read_configuration(const char *path, int parameter_count, char **parameters
         if (read_line(line, f) == nullptr)
             break;
         snprintf(origin, sizeof origin, "\"%s\" line %u", path, number);
+        unsigned this_line = number, rows = archive_table.count;
         if (memchr(line, '\n', sizeof line) != nullptr)
             ++number;
         handle_line(origin);
+        note_line(this_line < COMMAND_LINE ? this_line : COMMAND_LINE - 1, rows);
     }
     text_close(f);
     if (parameter_count > 0) {
         if (build_parameters_line(parameter_count, parameters) < 0)
             stop_run(1, "command line: parameters longer than %d characters\n", LINESIZE - 1);
+        unsigned rows = archive_table.count;
         handle_line("command line");
+        note_line(COMMAND_LINE, rows);
     }
+    config_path = path;
     check_spool_directory();
+    check_files_named_once();
+    check_files_outside_spool();
+    check_rows_fit();
 }
 
 void config_file_reset()
 {
     dir_origin[0] = '\0';
+    config_path = "";
+    batch_line = NOT_SET;
+    last_line = NOT_SET;
 }

@@ -55,6 +55,20 @@ int dos_row(const archive_entry &row, const char *dir, char *out, size_t size)
     return len < static_cast<int>(size) ? len : -1;
 }
 
+// Room for the lines of one row, whatever its kind.
+const size_t ROW_LINES_SIZE = 4 * LINESIZE;
+
+// Writes the lines of `row` into `out` (`size` bytes); returns their length, or -1 when they do
+// not fit.
+int row_lines(const archive_entry &row, char *out, size_t size)
+{
+    if (settings.script == SCRIPT_SH)
+        return shell_script_row(row, out, size);
+    char dir[LINESIZE];
+    snprintf(dir, sizeof dir, "%s", dospath(settings.dir));
+    return dos_row(row, dir, out, size);
+}
+
 // Writes the closing lines of a DOS batch file that saves `number` as the last search number;
 // returns their length, or -1 when they do not fit. The number goes out as echo writes it, with
 // a carriage return and a line feed, the bytes the run would have written. The redirection
@@ -82,19 +96,16 @@ unsigned write_batch(uint32_t number)
     text_file *f = text_open(settings.batch, sh ? "wb" : "wt");
     if (f == nullptr)
         stop_run(1, "cannot open batch file \"%s\" for write\n", settings.batch);
-    char dir[LINESIZE];
-    snprintf(dir, sizeof dir, "%s", dospath(settings.dir));
     unsigned batch_count = 0;
     int failed = 0;
-    char lines[4 * LINESIZE];
+    char lines[ROW_LINES_SIZE];
     if (sh && put_lines(f, lines, shell_script_head(lines, sizeof lines)) < 0)
         failed = 1;
     for (unsigned i = 0; i < archive_table.count; ++i) {
         const archive_entry &row = archive_table.rows[i];
         if (row.found == 0)
             continue;
-        int len = sh ? shell_script_row(row, lines, sizeof lines) : dos_row(row, dir, lines, sizeof lines);
-        if (put_lines(f, lines, len) < 0)
+        if (put_lines(f, lines, row_lines(row, lines, sizeof lines)) < 0)
             failed = 1;
         ++batch_count;
     }
@@ -133,6 +144,14 @@ void drop_batch()
         text_discard(pending);
     pending = nullptr;
     text_remove(settings.batch);
+}
+
+int batch_row_fits(const archive_entry &row)
+{
+    archive_entry longest = row;
+    longest.found = settings.numbers == 32 ? 0xFFFFFFFFu : 0xFFFFu;
+    char lines[ROW_LINES_SIZE];
+    return row_lines(longest, lines, sizeof lines) >= 0;
 }
 
 int exit_status(unsigned batch_count)

@@ -3,6 +3,8 @@
 #ifndef ARTSIFT_OUTPUT_BATCH_H
 #define ARTSIFT_OUTPUT_BATCH_H
 
+#include "config/settings.h"
+
 #include <stdint.h>
 
 // Writes the batch lines of every row that found an article (DOS lines, or shell lines with
@@ -19,6 +21,10 @@ void put_batch_in_place();
 
 // Drops the new batch file and deletes the old one, for a run that cannot deliver its work.
 void drop_batch();
+
+// Returns 1 when the two batch lines of `row` fit the room the batch file's writer gives them
+// with the longest article number of the run, else 0.
+int batch_row_fits(const archive_entry &row);
 
 // Returns the exit status of a run that wrote `batch_count` rows: 1 for none, else 0, or-ed
 // with the norun setting, kept to its low 8 bits.

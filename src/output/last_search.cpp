@@ -41,8 +41,12 @@ uint32_t read_unsigned(text_file *f, uint32_t fallback)
 
 void lock_last_search()
 {
-    if (run_lock(settings.last) == RUN_BUSY)
+    int lock = run_lock(settings.last);
+    if (lock == RUN_BUSY)
         stop_run(1, "another run is using \"%s\"\n", settings.last);
+    // Going on unlocked would let a second run read the number before this one saves it.
+    if (lock == RUN_FAILED)
+        stop_run(1, "cannot take the lock file \"%s.lock\"\n", settings.last);
 }
 
 void load_last_search()

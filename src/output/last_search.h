@@ -4,8 +4,9 @@
 #define ARTSIFT_OUTPUT_LAST_SEARCH_H
 
 // Takes the lock beside the `last` file, so that one run at a time reads and saves the number;
-// stops the run with status 1 when another run holds it. Where no lock can be made, the run goes
-// on without one.
+// stops the run with status 1 when another run holds it or the lock file cannot be made, opened
+// or locked. Where no lock is needed (a device, a missing directory, a host of one program), the
+// run goes on without one.
 void lock_last_search();
 
 // Reads the last search number from the `last` file into last_search and highest_seen; leaves

@@ -2,8 +2,10 @@
 // on the copy, as the DOS batch file does; the packer runs only when the copy succeeded, so that
 // a stale or half-written copy never goes into an archive. As in the DOS batch file, a step that
 // fails does not stop the rows after it, but the script then ends with status 1, so that the
-// caller learns of it. With /commit=batch the script saves the last search number at its end,
-// and only when every row succeeded, replacing the last file whole as the run would.
+// caller learns of it. The article is copied from the spool as the scan read it; the copies and
+// the archives, which this program never opens, are named as configured. With /commit=batch the
+// script saves the last search number at its end, and only when every row succeeded, replacing
+// the last file whole as the run would.
 #include "output/shell_script.h"
 #include "platform/host_path.h"
 
@@ -76,8 +78,13 @@ int shell_script_row(const archive_entry &row, char *out, size_t size)
 {
     char number[16];
     snprintf(number, sizeof number, "%u", static_cast<unsigned>(row.found));
-    char spool_file[PATHSIZE + sizeof number];
-    snprintf(spool_file, sizeof spool_file, "%s%s", settings.dir, number);
+    // The spool as the scan read it, which the configured name may reach only through the
+    // program's own folding of case and separators.
+    char spool_dir[PATHSIZE + 2];
+    char spool_file[sizeof spool_dir + sizeof number];
+    if (host_path_shared(settings.dir, spool_dir, sizeof spool_dir) == nullptr)
+        return -1;
+    snprintf(spool_file, sizeof spool_file, "%s%s", spool_dir, number);
     script_text t = {out, size, 0, 0};
     put(&t, "cp -- ");
     put_word(&t, spool_file, "");

@@ -1,5 +1,6 @@
-// The batch file as a POSIX shell script (/script=sh): LF line ends, paths as configured and
-// single-quoted, the packer text as configured, at the head of its line.
+// The batch file as a POSIX shell script (/script=sh): LF line ends, paths single-quoted (the
+// spool as the host resolved it, the others as configured), the packer text as configured, at
+// the head of its line.
 #ifndef ARTSIFT_OUTPUT_SHELL_SCRIPT_H
 #define ARTSIFT_OUTPUT_SHELL_SCRIPT_H
 

@@ -25,6 +25,13 @@ char *host_path_folded(const char *path, char *out, size_t size);
 // a second one. Returns `out`, or null when there is no such directory or it does not fit.
 char *host_path_to_write(const char *path, char *out);
 
+// Writes into `out` (of `size` bytes) the path under which another program of the host, such as
+// a shell script's cp, finds what this program reads under `path`: where the host's own file
+// calls resolve names alike for every program, `path` as it is; where this program resolves
+// them itself, its host form as host_path gives it where that exists, else as host_path_folded
+// finds it, else as host_path gives it. Returns `out`, or null when it does not fit.
+char *host_path_shared(const char *path, char *out, size_t size);
+
 // Forgets the remembered directory, for tests.
 void host_path_reset();
 

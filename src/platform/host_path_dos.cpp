@@ -23,6 +23,11 @@ char *host_path_to_write(const char *path, char *out)
     return host_path(path, out, HOST_PATHSIZE);
 }
 
+char *host_path_shared(const char *path, char *out, size_t size)
+{
+    return host_path(path, out, size);
+}
+
 void host_path_reset()
 {
 }

@@ -139,6 +139,22 @@ char *host_path_to_write(const char *path, char *target)
     return len >= 0 && len < HOST_PATHSIZE ? target : nullptr;
 }
 
+char *host_path_shared(const char *path, char *out, size_t size)
+{
+    struct stat st;
+    if (host_path(path, out, size) == nullptr)
+        return nullptr;
+    if (lstat(out, &st) == 0 || (errno != ENOENT && errno != ENOTDIR))
+        return out;
+    char folded[HOST_PATHSIZE];
+    if (host_path_folded(path, folded, sizeof folded) != nullptr) {
+        if (strlen(folded) >= size)
+            return nullptr;
+        memcpy(out, folded, strlen(folded) + 1);
+    }
+    return out;
+}
+
 void host_path_reset()
 {
     folded_from[0] = '\0';

@@ -29,6 +29,15 @@ char *host_path_to_write(const char *path, char *out)
     return host_path(path, out, HOST_PATHSIZE);
 }
 
+char *host_path_shared(const char *path, char *out, size_t size)
+{
+    size_t len = strlen(path);
+    if (len >= size)
+        return nullptr;
+    memcpy(out, path, len + 1);
+    return out;
+}
+
 void host_path_reset()
 {
 }

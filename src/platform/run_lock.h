@@ -2,13 +2,16 @@
 #ifndef ARTSIFT_PLATFORM_RUN_LOCK_H
 #define ARTSIFT_PLATFORM_RUN_LOCK_H
 
-enum { RUN_LOCKED = 0, RUN_BUSY = 1, RUN_UNLOCKED = -1 };
+enum { RUN_LOCKED = 0, RUN_BUSY = 1, RUN_UNLOCKED = -1, RUN_FAILED = -2 };
 
 // Takes, without waiting, the exclusive lock that belongs to the file `path`: a lock file beside
-// it, named as it is with ".lock" added and made when missing, held until the process ends.
-// Returns RUN_LOCKED, RUN_BUSY when another process holds it, or RUN_UNLOCKED when `path` is not
-// a regular file (a device has no room beside it for a lock), the lock file cannot be made, or
-// the host has no other process.
+// it, named as it is with ".lock" added and made when missing, held until the process ends. A
+// lock file that may be read but not written is locked all the same, where the host can.
+// Returns RUN_LOCKED; RUN_BUSY when another process holds it; RUN_UNLOCKED when no lock is
+// needed: `path` is not a regular file (a device has no room beside it for a lock), its
+// directory is missing (so there is no number to guard), or the host has no other process; or
+// RUN_FAILED when the lock file cannot be made, opened or locked (a directory, a link, a file
+// that may not be read).
 int run_lock(const char *path);
 
 #endif

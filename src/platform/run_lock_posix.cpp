@@ -1,5 +1,6 @@
 // The run lock on a POSIX host: flock(2) on a lock file, which the kernel lets go of when the
-// process ends, however it ends.
+// process ends, however it ends. flock locks a descriptor opened only to read as well, so a lock
+// file that an admin made in a state directory the run may not write serves all the same.
 #include "platform/run_lock.h"
 #include "platform/host_path.h"
 
@@ -14,17 +15,29 @@ int run_lock(const char *path)
 {
     char host[HOST_PATHSIZE];
     struct stat st;
-    if (host_path_to_write(path, host) == nullptr || strlen(host) + 6 > sizeof host ||
-        (stat(host, &st) == 0 && !S_ISREG(st.st_mode)))
+    if (host_path_to_write(path, host) == nullptr)
+        return RUN_UNLOCKED;
+    if (strlen(host) + 6 > sizeof host)
+        return RUN_FAILED;
+    if (stat(host, &st) == 0 && !S_ISREG(st.st_mode))
         return RUN_UNLOCKED;
     memcpy(host + strlen(host), ".lock", 6);
     // The descriptor stays open, and so the lock held, for the rest of the process.
-    int fd = open(host, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd < 0)
+    const int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    int fd = open(host, O_RDWR | O_CREAT | flags, 0666);
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR))
         return RUN_UNLOCKED;
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+        fd = open(host, O_RDONLY | flags);
+    if (fd < 0)
+        return RUN_FAILED;
+    if (fstat(fd, &st) < 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return RUN_FAILED;
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) == 0)
         return RUN_LOCKED;
     int busy = errno == EWOULDBLOCK;
     close(fd);
-    return busy ? RUN_BUSY : RUN_UNLOCKED;
+    return busy ? RUN_BUSY : RUN_FAILED;
 }

@@ -1,5 +1,5 @@
 // The run lock on a Windows host: the lock file is held open with no sharing, which Windows lets
-// go of when the process ends.
+// go of when the process ends. A lock file that may only be read is held open to read.
 #include "platform/run_lock.h"
 #include "platform/host_path.h"
 
@@ -10,8 +10,10 @@
 int run_lock(const char *path)
 {
     char host[HOST_PATHSIZE];
-    if (host_path_to_write(path, host) == nullptr || strlen(host) + 6 > sizeof host)
+    if (host_path_to_write(path, host) == nullptr)
         return RUN_UNLOCKED;
+    if (strlen(host) + 6 > sizeof host)
+        return RUN_FAILED;
     DWORD attributes = GetFileAttributesA(host);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
         return RUN_UNLOCKED;
@@ -19,7 +21,14 @@ int run_lock(const char *path)
     // The handle stays open, and so the lock held, for the rest of the process.
     HANDLE h = CreateFileA(host, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                            nullptr);
+    DWORD error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    if (error == ERROR_ACCESS_DENIED) {
+        h = CreateFileA(host, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    }
     if (h != INVALID_HANDLE_VALUE)
         return RUN_LOCKED;
-    return GetLastError() == ERROR_SHARING_VIOLATION ? RUN_BUSY : RUN_UNLOCKED;
+    if (error == ERROR_SHARING_VIOLATION)
+        return RUN_BUSY;
+    return error == ERROR_PATH_NOT_FOUND ? RUN_UNLOCKED : RUN_FAILED;
 }

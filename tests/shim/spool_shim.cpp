@@ -20,6 +20,8 @@
 //                       rename to its exit, if it renamed anything.
 //   SHIM_DENY_NEW=1     creating a file whose name ends in ".new" fails with EACCES, as in a
 //                       directory that may not be written.
+//   SHIM_READ_ONLY=NAME opening a file whose last component is NAME to write, or creating it,
+//                       fails with EACCES, as for a file of another user that may only be read.
 //   SHIM_SLOW_US=N      every open of an article first spins N microseconds, as a cold disk
 //                       would make it wait, so that the read-ahead helpers start.
 //   SHIM_LIST_FAIL_AFTER=N  once the first listing has given N entries, its reads of the
@@ -351,6 +353,12 @@ int shim_open(const char *which, const char *path, int flags, mode_t mode)
 {
     size_t len = strlen(path);
     if ((flags & O_CREAT) && getenv("SHIM_DENY_NEW") != nullptr && len >= 4 && strcmp(path + len - 4, ".new") == 0) {
+        errno = EACCES;
+        return -1;
+    }
+    const char *read_only = getenv("SHIM_READ_ONLY");
+    const char *last = strrchr(path, '/') != nullptr ? strrchr(path, '/') + 1 : path;
+    if (read_only != nullptr && strcmp(last, read_only) == 0 && (flags & (O_WRONLY | O_RDWR | O_CREAT))) {
         errno = EACCES;
         return -1;
     }
