@@ -3,6 +3,19 @@
 #ifndef ARTSIFT_OUTPUT_BATCH_H
 #define ARTSIFT_OUTPUT_BATCH_H
 
+#include "config/settings.h"
+
+#include <stddef.h>
+
+// Returns the length of the longest DOS batch line that `row` can write (line end not counted):
+// its lines as write_batch writes them, for an article whose name has 8 characters.
+size_t longest_row_line(const archive_entry &row);
+
+// Where the host's command interpreter cuts batch lines short, stops the run with status 1
+// when a row of the table could write a longer line, naming the row and the length. Called
+// once the configuration is read; a shell script (/script=sh) is not checked.
+void check_batch_lines();
+
 // Writes two batch lines for every row that found an article (DOS lines, or shell lines with
 // /script=sh) into a new batch file, which does not yet take the place of the old one; returns
 // the number of rows written. Stops the run with status 1 when the batch file cannot be opened

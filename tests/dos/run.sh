@@ -123,6 +123,29 @@ make_probe() {
     for ((i = 0; i < $2; ++i)); do printf "/file='%s'\n" "$long"; done >>"$1/artsift.cfg"
 }
 
+# A spool with article 12345678, the longest DOS name (read with /numbers=32), and two rows: the
+# second one's packer line, `d:\fakepack.com` and the archive file padded to `$2` characters,
+# holds 32 characters more than it; `$3` is the temp prefix, `$4` the spool directory if not the
+# usual one.
+LONG_ARCHIVE=comp.answers/long-line
+make_long() {
+    mkdir -p "$1/c:/spool/answers" "$1/c:/waffle/artsift"
+    printf '12345677\r\n' >"$1/c:/waffle/artsift/lastfind"
+    printf 'Archive-name: %s\r\n\r\nText.\r\n' "$LONG_ARCHIVE" >"$1/c:/spool/answers/12345678"
+    local file=c:/files/
+    while ((${#file} < $2 - 4)); do file+=x; done
+    {
+        printf "/dir='%s' /temp='%s' /numbers=32 /packer='%s'\n" "${4:-c:/spool/answers/}" "$3" 'd:\fakepack.com'
+        printf "/file='c:/files/unix.zip' /archive='unix-faq/faq/part1' /name=unix1.faq\n"
+        printf "/file='%s.zip' /archive='%s' /name=long.faq\n" "$file" "$LONG_ARCHIVE"
+    } >"$1/artsift.cfg"
+}
+make_long127() { make_long "$1" 95 c:/tmp/; }
+make_long128() { make_long "$1" 96 c:/tmp/; }
+# Every row's copy line passes 127 characters with a spool directory of 53 and a temp prefix of
+# 65, the longest each may be.
+make_longtemp() { make_long "$1" 20 "c:/tmp/$(printf 't%.0s' {1..58})" "c:/spool/$(printf 's%.0s' {1..43})/"; }
+
 # The setups are given the folder that stands for drive C: in a tree.
 setup_second() { printf '1237\r\n' >"$1/waffle/artsift/lastfind"; }
 setup_temp() { mkdir -p "$1/tmp"; }
@@ -331,6 +354,18 @@ for i in "${!ids[@]}"; do
         # The block above artsift's, and its header, are as errexec left them.
         mem=$(unix_text "$(dos_result "$id.mem")")
         [[ $mem == kept ]] || { report_fail "$id" "the block above artsift's was ${mem:-not looked at}"; ok=0; }
+    fi
+    if [[ ${thens[$i]} == refuse=* ]]; then
+        # refuse=ROW:ARCHIVE:LENGTH, the row of a line too long for DOS, refused before any file is touched.
+        IFS=: read -r row archive length <<<"${thens[$i]#refuse=}"
+        expected_err=$(printf '%s\nartsift: row %s (archive "%s"): a batch line of up to %s characters, more than the 127 that DOS runs' \
+            "$banner" "$row" "$archive" "$length")
+        [[ $dos_status == 1 ]] || { report_fail "$id" "status $dos_status, not 1, for a line too long"; ok=0; }
+        [[ $dos_err == "$expected_err" ]] || { report_fail "$id" "messages: $dos_err"; ok=0; }
+        [[ -z $dos_out ]] || { report_fail "$id" "a report: $dos_out"; ok=0; }
+        [[ $(tree_listing "$d") == "$(tree_listing "$p")" ]] || { report_fail "$id" "files changed"; ok=0; }
+        ((ok)) && passed=$((passed + 1))
+        continue
     fi
     if [[ ${thens[$i]} == short=* ]]; then
         [[ $dos_status == 3 ]] || { report_fail "$id" "status $dos_status, not 3, in a short block"; ok=0; }
