@@ -2,15 +2,19 @@
 // file that could not be written whole is removed and the run reports failure. It is a DOS batch
 // file, or with /script=sh a shell script with the same steps. With /commit=batch its last step
 // saves the last search number, and only a batch run in which every row succeeded gets there.
+// Where the host's command interpreter cuts long lines, a row whose lines could be cut is
+// refused before the run.
 #include "output/batch.h"
 #include "common/dospath.h"
 #include "common/sizes.h"
 #include "common/stop.h"
 #include "config/settings.h"
 #include "output/shell_script.h"
+#include "platform/batch_limit.h"
 #include "platform/host_file.h"
 #include "platform/text_file.h"
 
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -88,7 +92,51 @@ int dos_save(uint32_t number, char *out, size_t size)
     return len < static_cast<int>(size) ? len : -1;
 }
 
+// The longest article name that the copy line can hold: 8 characters, all a DOS name has.
+const uint32_t LONGEST_NAME = 99999999;
+
+// Returns the length of the longest of the lines that `len` bytes of `lines` hold, each ended
+// by a line feed (the line end not counted).
+size_t longest_line(const char *lines, size_t len)
+{
+    size_t longest = 0;
+    for (size_t at = 0; at < len;) {
+        const char *end = static_cast<const char *>(memchr(lines + at, '\n', len - at));
+        size_t line = end != nullptr ? static_cast<size_t>(end - lines) - at : len - at;
+        if (line > longest)
+            longest = line;
+        at += line + 1;
+    }
+    return longest;
+}
+
 }  // namespace
+
+size_t longest_row_line(const archive_entry &row)
+{
+    archive_entry longest = row;
+    longest.found = LONGEST_NAME;
+    char lines[ROW_LINES_SIZE];
+    char dir[LINESIZE];
+    snprintf(dir, sizeof dir, "%s", dospath(settings.dir));
+    int len = dos_row(longest, dir, lines, sizeof lines);
+    return len < 0 ? sizeof lines : longest_line(lines, static_cast<size_t>(len));
+}
+
+void check_batch_lines()
+{
+    unsigned limit = batch_line_limit();
+    if (limit == 0 || settings.script != SCRIPT_BAT)
+        return;
+    for (unsigned i = 0; i < archive_table.count; ++i) {
+        size_t longest = longest_row_line(archive_table.rows[i]);
+        if (longest > limit)
+            stop_run(1, "row %u (archive \"%s\"): a batch line of up to %u characters, more than the %u that DOS runs\n",
+                     i + 1, archive_table.rows[i].archive, static_cast<unsigned>(longest), limit);
+    }
+    // The closing lines of /commit=batch name only the last file, of at most 65 characters, and
+    // always fit.
+}
 
 unsigned write_batch(uint32_t number)
 {

@@ -5,7 +5,17 @@
 
 #include "config/settings.h"
 
+#include <stddef.h>
 #include <stdint.h>
+
+// Returns the length of the longest DOS batch line that `row` can write (line end not counted):
+// its lines as write_batch writes them, for an article whose name has 8 characters.
+size_t longest_row_line(const archive_entry &row);
+
+// Where the host's command interpreter cuts batch lines short, stops the run with status 1
+// when a row of the table could write a longer line, naming the row and the length. Called
+// once the configuration is read; a shell script (/script=sh) is not checked.
+void check_batch_lines();
 
 // Writes the batch lines of every row that found an article (DOS lines, or shell lines with
 // /script=sh) into a new batch file, which does not yet take the place of the old one; with

@@ -4,16 +4,23 @@
 // blocks while the scan waits for its own, so that a cold spool is read at the disk's pace rather
 // than one file at a time. The helpers start only once the scan is seen waiting for the disk, and
 // a helper that finds the scan past an entry only lists it.
+//
+// Each helper holds two descriptors at most, its directory and one file. They start only when
+// those and READ_AHEAD_SPARE more are free, a helper whose open finds no descriptor left ends,
+// and a scan whose own open finds none stops them all and tries again: a low limit on open files
+// costs the scan nothing.
 #include "platform/read_ahead.h"
 #include "platform/host_path.h"
 
 #include <atomic>
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <semaphore.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -41,6 +48,12 @@ struct timespec probe_start;  // when the scan had taken the last multiple of RE
 read_ahead_wanted wanted_name = nullptr;
 std::atomic<unsigned long> taken{0};
 std::atomic<int> stopping{0};
+
+// Whether an open failed with `error` for want of a descriptor, the process's or the system's.
+int out_of_descriptors(int error)
+{
+    return error == EMFILE || error == ENFILE;
+}
 
 void *read_ahead(void *arg)
 {
@@ -75,6 +88,8 @@ void *read_ahead(void *arg)
         if (e->d_type != DT_REG && (fstatat(dirfd(d), e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)))
             continue;
         int fd = openat(dirfd(d), e->d_name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0 && out_of_descriptors(errno))
+            break;
         if (fd < 0)
             continue;
         posix_fadvise(fd, 0, READ_AHEAD_BYTES, POSIX_FADV_WILLNEED);
@@ -102,10 +117,26 @@ int open_dir(const char *dir)
     return fd;
 }
 
-// Starts the helpers; each lists the directory on a descriptor of its own, as a shared one
-// would share its position.
+// Whether at least `wanted` descriptors are free under the limit on open files. It looks at
+// the lowest numbers only until it has found them, which an open would take first.
+int descriptors_free(int wanted)
+{
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 0;
+    int found = 0;
+    for (rlim_t fd = 0; fd < limit.rlim_cur && fd < 0x7FFFFFFF && found < wanted; ++fd)
+        if (fcntl(static_cast<int>(fd), F_GETFD) < 0 && errno == EBADF)
+            ++found;
+    return found >= wanted;
+}
+
+// Starts the helpers where descriptors are plenty; each lists the directory on a descriptor of
+// its own, as a shared one would share its position.
 void start_helpers()
 {
+    if (!descriptors_free(2 * READ_AHEAD_THREADS + READ_AHEAD_SPARE))
+        return;
     for (int i = 0; i < READ_AHEAD_THREADS; ++i) {
         helper &h = helpers[i];
         h.index = i;
@@ -164,6 +195,14 @@ void read_ahead_taken()
         if (want != 0 && now >= want && h.wake_at.exchange(0) != 0)
             sem_post(&h.room);
     }
+}
+
+int read_ahead_let_go()
+{
+    if (running == 0 || !out_of_descriptors(errno))
+        return 0;
+    read_ahead_stop();
+    return 1;
 }
 
 void read_ahead_stop()

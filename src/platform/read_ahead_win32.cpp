@@ -2,7 +2,9 @@
 // own, and for each wanted file at most READ_AHEAD_FILES ahead of the scan, one of them opens it,
 // reads its first block into a buffer of its own and closes it, so that the block is in the
 // cache when the scan reads it. The helpers start only once the scan is seen waiting for the
-// disk, and a helper that finds the scan past an entry only lists it.
+// disk, and a helper that finds the scan past an entry only lists it. The helpers hold handles of
+// the system's, not descriptors of the C runtime's table that the scan opens its files in, so
+// that they never take one of the scan's.
 #include "platform/read_ahead.h"
 #include "platform/host_path.h"
 
@@ -140,6 +142,11 @@ void read_ahead_taken()
         if (want != 0 && now >= want && InterlockedExchange(&h.wake_at, 0) != 0)
             ReleaseSemaphore(h.room, 1, nullptr);
     }
+}
+
+int read_ahead_let_go()
+{
+    return 0;
 }
 
 void read_ahead_stop()

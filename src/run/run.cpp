@@ -61,6 +61,7 @@ void run_program(int argc, char **argv)
         exit(0);
     }
     read_configuration(argv[1], argc - 2, argv + 2);
+    check_batch_lines();
     lock_last_search();
     if (settings.nolast == 0)
         load_last_search();

@@ -146,6 +146,9 @@ char *read_archive_name(const char *path, int listed)
 {
     empty = 0;
     text_file *f = listed ? text_open_listed(path) : text_open(path, "r");
+    // An open that lacked a descriptor gets back those of the read-ahead helpers.
+    if (f == nullptr && text_open_failure() == TEXT_FAILED && read_ahead_let_go())
+        f = listed ? text_open_listed(path) : text_open(path, "r");
     if (f == nullptr) {
         unreadable = text_open_failure() == TEXT_FAILED;
         return nullptr;

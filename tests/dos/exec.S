@@ -1,6 +1,7 @@
-// DOS program execution (INT 21h 4Bh) for the test's helper: DOS may change every register but
-// CS and IP during the child's run, so the stack and the segment registers are put back from
-// CS, which in a .COM program equals all of them.
+// DOS program execution (INT 21h 4Bh) and the memory calls that need a segment register, for the
+// test's helper: DOS may change every register but CS and IP during the child's run, so the
+// stack and the segment registers are put back from CS, which in a .COM program equals all of
+// them.
     .code16
     .text
 
@@ -48,6 +49,53 @@ dos_keep_segment:
     movb $0x4A, %ah
     int $0x21
     popl %ebx
+    retl
+
+// int dos_resize(unsigned segment, unsigned paragraphs): 0, or -1 when DOS could not make the
+// block at `segment` that long (4Ah).
+    .globl dos_resize
+dos_resize:
+    pushl %ebx
+    movl 8(%esp), %eax
+    movl 12(%esp), %ebx
+    movw %ax, %es
+    movb $0x4A, %ah
+    int $0x21
+    pushw %ds
+    popw %es
+    movl $0, %eax
+    jnc 1f
+    movl $-1, %eax
+1:
+    popl %ebx
+    retl
+
+// void dos_release(unsigned segment): frees the block at `segment` (49h).
+    .globl dos_release
+dos_release:
+    movl 4(%esp), %eax
+    movw %ax, %es
+    movb $0x49, %ah
+    int $0x21
+    pushw %ds
+    popw %es
+    retl
+
+// void dos_fill(unsigned segment, unsigned bytes, unsigned value): sets the first `bytes` bytes
+// of `segment` to `value`.
+    .globl dos_fill
+dos_fill:
+    pushl %edi
+    movl 8(%esp), %eax
+    movw %ax, %es
+    movl 12(%esp), %ecx
+    movl 16(%esp), %eax
+    xorw %di, %di
+    cld
+    rep stosb
+    pushw %ds
+    popw %es
+    popl %edi
     retl
 
 // unsigned dos_segment(void): the program's segment.

@@ -3,7 +3,8 @@
 #
 # Builds artsift.com and the test's helper programs (errexec.com, which sends handle 2 to a
 # file, runs a program and writes its exit code to a file, since DOSBox's shell cannot redirect
-# handle 2; fakepack.com, the packer's test double), then runs every case of cases.txt, the
+# handle 2, and can run it in a free block of a set size below a block of its own that it checks
+# afterwards; fakepack.com, the packer's test double), then runs every case of cases.txt, the
 # heap probes and the batch files artsift wrote in ONE headless DOSBox start, and compares each
 # case with what the POSIX build gives on a copy of the same tree.
 #
@@ -122,6 +123,29 @@ make_probe() {
     for ((i = 0; i < $2; ++i)); do printf "/file='%s'\n" "$long"; done >>"$1/artsift.cfg"
 }
 
+# A spool with article 12345678, the longest DOS name (read with /numbers=32), and two rows: the
+# second one's packer line, `d:\fakepack.com` and the archive file padded to `$2` characters,
+# holds 32 characters more than it; `$3` is the temp prefix, `$4` the spool directory if not the
+# usual one.
+LONG_ARCHIVE=comp.answers/long-line
+make_long() {
+    mkdir -p "$1/c:/spool/answers" "$1/c:/waffle/artsift"
+    printf '12345677\r\n' >"$1/c:/waffle/artsift/lastfind"
+    printf 'Archive-name: %s\r\n\r\nText.\r\n' "$LONG_ARCHIVE" >"$1/c:/spool/answers/12345678"
+    local file=c:/files/
+    while ((${#file} < $2 - 4)); do file+=x; done
+    {
+        printf "/dir='%s' /temp='%s' /numbers=32 /packer='%s'\n" "${4:-c:/spool/answers/}" "$3" 'd:\fakepack.com'
+        printf "/file='c:/files/unix.zip' /archive='unix-faq/faq/part1' /name=unix1.faq\n"
+        printf "/file='%s.zip' /archive='%s' /name=long.faq\n" "$file" "$LONG_ARCHIVE"
+    } >"$1/artsift.cfg"
+}
+make_long127() { make_long "$1" 95 c:/tmp/; }
+make_long128() { make_long "$1" 96 c:/tmp/; }
+# Every row's copy line passes 127 characters with a spool directory of 53 and a temp prefix of
+# 65, the longest each may be.
+make_longtemp() { make_long "$1" 20 "c:/tmp/$(printf 't%.0s' {1..58})" "c:/spool/$(printf 's%.0s' {1..43})/"; }
+
 # The setups are given the folder that stands for drive C: in a tree.
 setup_second() { printf '1237\r\n' >"$1/waffle/artsift/lastfind"; }
 setup_temp() { mkdir -p "$1/tmp"; }
@@ -166,10 +190,11 @@ dos_tree() {
 }
 
 # Adds the lines that run artsift in the tree `$2` with SWITCHAR `$3` and the command tail `$4`,
-# results named `$1` on D:. The tail goes to errexec in a file, as the shell would pass it.
+# results named `$1` on D:. The tail goes to errexec in a file, as the shell would pass it, and
+# with it the size in paragraphs `$5` of the free block to run artsift in, when one is given.
 add_run() {
     ((${#4} < 126)) || fail "case $1: a command tail of ${#4} bytes does not fit DOS's 126"
-    printf 'd:\\artsift.com\r\n%s\r\n' "${4:+ $4}" >"$scratch/d/r/$1.cmd"
+    printf 'd:\\artsift.com\r\n%s\r\n%s' "${4:+ $4}" "${5:+$5$'\r\n'}" >"$scratch/d/r/$1.cmd"
     {
         printf 'mount -u c >nul\r\nmount c "%s" >nul\r\nc:\r\ncd \\\r\n' "$2"
         [[ $3 != - ]] && printf 'set SWITCHAR=%s\r\n' "$3"
@@ -179,6 +204,8 @@ add_run() {
 }
 
 declare -a ids spools setups switchars thens tails
+# The paragraphs of the free block that a case of kind short=N or room=N runs in, or nothing.
+block_of() { [[ $1 == short=* || $1 == room=* ]] && printf %s "${1#*=}" || true; }
 trim() { local t=${1#"${1%%[! ]*}"}; printf %s "${t%"${t##*[! ]}"}"; }
 while IFS='|' read -r id spool setup switchar then tail; do
     [[ $id == \#* ]] && continue
@@ -195,7 +222,7 @@ while IFS='|' read -r id spool setup switchar then tail; do
         "setup_$setup" "$p/c:"
         "setup_$setup" "$scratch/dos/$id"
     fi
-    add_run "$id" "$scratch/dos/$id" "$switchar" "$tail"
+    add_run "$id" "$scratch/dos/$id" "$switchar" "$tail" "$(block_of "$then")"
     [[ $then == batch ]] && printf 'c:\r\ncall c:\\faqbatch.bat >nul\r\n' >>"$go"
 done < <(sed 's/\r$//' "$here/cases.txt")
 
@@ -317,6 +344,32 @@ for i in "${!ids[@]}"; do
         expected_err=$(printf '%s\nAssertion failed: allocated=malloc(ALLOCATE), file mkstring.cpp, line ' "$banner")
         [[ $dos_status == 3 ]] || { report_fail "$id" "status $dos_status, not the heap stop's 3"; ok=0; }
         [[ $dos_err == "$expected_err"* && $dos_err == *$'\n\nabnormal program termination' ]] ||
+            { report_fail "$id" "messages: $dos_err"; ok=0; }
+        [[ -z $dos_out ]] || { report_fail "$id" "a report: $dos_out"; ok=0; }
+        [[ $(tree_listing "$d") == "$(tree_listing "$p")" ]] || { report_fail "$id" "files changed"; ok=0; }
+        ((ok)) && passed=$((passed + 1))
+        continue
+    fi
+    if [[ -n $(block_of "${thens[$i]}") ]]; then
+        # The block above artsift's, and its header, are as errexec left them.
+        mem=$(unix_text "$(dos_result "$id.mem")")
+        [[ $mem == kept ]] || { report_fail "$id" "the block above artsift's was ${mem:-not looked at}"; ok=0; }
+    fi
+    if [[ ${thens[$i]} == refuse=* ]]; then
+        # refuse=ROW:ARCHIVE:LENGTH, the row of a line too long for DOS, refused before any file is touched.
+        IFS=: read -r row archive length <<<"${thens[$i]#refuse=}"
+        expected_err=$(printf '%s\nartsift: row %s (archive "%s"): a batch line of up to %s characters, more than the 127 that DOS runs' \
+            "$banner" "$row" "$archive" "$length")
+        [[ $dos_status == 1 ]] || { report_fail "$id" "status $dos_status, not 1, for a line too long"; ok=0; }
+        [[ $dos_err == "$expected_err" ]] || { report_fail "$id" "messages: $dos_err"; ok=0; }
+        [[ -z $dos_out ]] || { report_fail "$id" "a report: $dos_out"; ok=0; }
+        [[ $(tree_listing "$d") == "$(tree_listing "$p")" ]] || { report_fail "$id" "files changed"; ok=0; }
+        ((ok)) && passed=$((passed + 1))
+        continue
+    fi
+    if [[ ${thens[$i]} == short=* ]]; then
+        [[ $dos_status == 3 ]] || { report_fail "$id" "status $dos_status, not 3, in a short block"; ok=0; }
+        [[ $dos_err == 'artsift: not enough memory: the program needs a block of 64 KB' ]] ||
             { report_fail "$id" "messages: $dos_err"; ok=0; }
         [[ -z $dos_out ]] || { report_fail "$id" "a report: $dos_out"; ok=0; }
         [[ $(tree_listing "$d") == "$(tree_listing "$p")" ]] || { report_fail "$id" "files changed"; ok=0; }

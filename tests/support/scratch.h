@@ -65,11 +65,13 @@ run_result run_artsift(const std::string &cwd, const std::vector<std::string> &a
 // instead of holding the suite; a child cannot make a file longer than `file_size` bytes (-1: no
 // limit), as on a full disk: such a write fails with EFBIG.
 // The child's standard output is captured, unless `stdout_to` names a file to write it to, or is
-// CLOSED_PIPE for a pipe that nobody reads any more.
+// CLOSED_PIPE for a pipe that nobody reads any more. A child may have at most `open_files`
+// descriptors open (-1: no limit of the test's; POSIX hosts only).
 struct child_limits {
     unsigned seconds;
     long file_size;
     const char *stdout_to = nullptr;
+    long open_files = -1;
 };
 extern const char CLOSED_PIPE[];
 void set_child_limits(const child_limits &limits);

@@ -160,6 +160,10 @@ run_result run_artsift(const std::string &cwd, const std::vector<std::string> &a
             struct rlimit size = {static_cast<rlim_t>(child_limits_set.file_size), static_cast<rlim_t>(child_limits_set.file_size)};
             setrlimit(RLIMIT_FSIZE, &size);
         }
+        if (child_limits_set.open_files >= 0) {
+            struct rlimit files = {static_cast<rlim_t>(child_limits_set.open_files), static_cast<rlim_t>(child_limits_set.open_files)};
+            setrlimit(RLIMIT_NOFILE, &files);
+        }
         if (child_limits_set.seconds > 0)
             alarm(child_limits_set.seconds);
         std::vector<char *> argv;
