@@ -1,5 +1,6 @@
 // Test double of the archiver for DOSBox, where no DOS archiver is packaged: it packs nothing,
-// it only appends its command tail, as a line, to C:\FAKEPACK.LOG, and exits with 0.
+// it only appends its command tail, as a line, to C:\FAKEPACK.LOG, and exits with 0, or with 1
+// when the tail begins with -fail, as a packer that cannot add to its archive does.
 #include "platform/dos/dos_calls.h"
 
 int main(int, char **)
@@ -22,5 +23,9 @@ int main(int, char **)
     dos_write(h, tail, len);
     dos_write(h, "\r\n", 2);
     dos_close(h);
-    return 0;
+    const char fail[] = " -fail";
+    for (unsigned i = 0; i < sizeof fail - 1; ++i)
+        if (i >= len || tail[i] != fail[i])
+            return 0;
+    return 1;
 }

@@ -223,7 +223,7 @@ while IFS='|' read -r id spool setup switchar then tail; do
         "setup_$setup" "$scratch/dos/$id"
     fi
     add_run "$id" "$scratch/dos/$id" "$switchar" "$tail" "$(block_of "$then")"
-    [[ $then == batch ]] && printf 'c:\r\ncall c:\\faqbatch.bat >nul\r\n' >>"$go"
+    [[ $then == batch || $then == commit* ]] && printf 'c:\r\ncall c:\\faqbatch.bat >nul\r\n' >>"$go"
 done < <(sed 's/\r$//' "$here/cases.txt")
 
 # The directory probe's tree: 8.3 names that the patterns of dirprobe.cpp tell apart, a name of
@@ -392,6 +392,29 @@ for i in "${!ids[@]}"; do
         { report_fail "$id" "report differs"$'\n'"--- DOS"$'\n'"$dos_out"$'\n'"--- POSIX"$'\n'"$(cat "$p.out")"; ok=0; }
     dos_files=$(tree_listing "$d")
     posix_files=$(tree_listing "$p")
+    if [[ ${thens[$i]} == commit* ]]; then
+        # With /commit=batch the batch files differ by the save (DOS writes the last file in place,
+        # the POSIX build's batch file replaces it whole); the last file is the batch file's to save.
+        dos_batch=$(find "$d" -maxdepth 1 -iname faqbatch.bat | head -1)
+        posix_batch=$(find "$p" -ipath "$p/c:/faqbatch.bat" | head -1)
+        save=$(sed -n 's/^>c:\\waffle\\artsift\\lastfind echo \([0-9]*\)\r$/\1/p' "$dos_batch")
+        [[ -n $save && $(tail -n 2 "$dos_batch") == ">c:\\waffle\\artsift\\lastfind echo $save"$'\r\n:notsaved\r' ]] ||
+            { report_fail "$id" "the DOS batch file does not end with the save in place"$'\n'"$(cat "$dos_batch")"; ok=0; }
+        grep -q "^>c:\\\\waffle\\\\artsift\\\\lastfind.new echo $save"$'\r'"\$" "$posix_batch" ||
+            { report_fail "$id" "the POSIX build saves another number than $save"; ok=0; }
+        [[ $(sed '/^>/,$d' "$dos_batch") == "$(sed '/^>/,$d' "$posix_batch")" ]] ||
+            { report_fail "$id" "the rows of the batch files differ"; ok=0; }
+        last=$(find "$d" -ipath "$d/waffle/artsift/lastfind" | head -1)
+        if [[ ${thens[$i]} == commit ]]; then
+            [[ $(od -c <"$last") == "$(printf '%s\r\n' "$save" | od -c)" ]] ||
+                { report_fail "$id" "the batch file saved $(od -c <"$last"), not $save"; ok=0; }
+        else
+            cmp -s "$last" "$p/c:/waffle/artsift/lastfind" ||
+                { report_fail "$id" "a batch file whose packer failed moved the number"; ok=0; }
+        fi
+        dos_files=$(grep -v -e '^faqbatch.bat' -e '^waffle/artsift/lastfind' <<<"$dos_files")
+        posix_files=$(grep -v -e '^faqbatch.bat' -e '^waffle/artsift/lastfind' <<<"$posix_files")
+    fi
     [[ $dos_files == "$posix_files" ]] ||
         { report_fail "$id" "files differ"$'\n'"$(diff <(echo "$dos_files") <(echo "$posix_files") | sed 's/^</DOS  /; s/^>/POSIX/')"; ok=0; }
     if [[ ${thens[$i]} == batch ]]; then
