@@ -70,11 +70,11 @@ for f in ./usr/bin/artsift ./usr/share/man/man1/artsift.1.gz ./usr/share/doc/art
 done
 # Lintian's root warning goes to standard error; its findings to standard output. Information
 # tags are shown too, to see that the hardening ones are gone.
-findings=$(lintian --pedantic --info "$deb" "$changes" 2>/dev/null) || die "lintian failed: $findings"
+findings=$(lintian --pedantic --display-info "$deb" "$changes" 2>/dev/null) || die "lintian failed: $findings"
 if grep -E '^[EWP]: |hardening-no-' <<< "$findings"; then
     die "lintian finds errors, warnings, pedantic or hardening tags in $deb or $changes"
 fi
-say "$(basename "$deb") built with dpkg-buildpackage; lintian --pedantic finds no error, warning or pedantic tag"
+say "$(basename "$deb") built with dpkg-buildpackage; lintian --pedantic finds no error, warning, pedantic or hardening tag"
 
 if ((!is_root)); then
     say "installing the package needs root: dpkg -i and the checks of the installed package skipped"
