@@ -40,11 +40,16 @@ cleanup() {
 trap cleanup EXIT
 chmod 755 "$work"
 
-# Builds the package from a copy of the tracked and new files (no build folders), so that the
-# build's own files stay out of the tree; the version is that of debian/changelog, or `$2`.
+# Builds the package from a copy of the tracked and new files (outside git, of the tree without
+# its build folders), so that the build's own files stay out of the tree; the version is that of
+# debian/changelog, or `$2`.
 build() { # folder [version]
     mkdir -p "$1/artsift"
-    (cd "$repo" && git ls-files -co --exclude-standard -z | tar --null -cf - -T -) | tar -xf - -C "$1/artsift"
+    if git -C "$repo" rev-parse --git-dir >/dev/null 2>&1; then
+        (cd "$repo" && git ls-files -co --exclude-standard -z | tar --null -cf - -T -) | tar -xf - -C "$1/artsift"
+    else
+        tar -C "$repo" --exclude='./build*' --exclude='./obj-*' -cf - . | tar -xf - -C "$1/artsift"
+    fi
     if [[ -n ${2:-} ]]; then
         sed -i "1s/([^)]*)/($2)/" "$1/artsift/debian/changelog"
     fi
