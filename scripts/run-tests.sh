@@ -21,7 +21,7 @@ timed() {
 if [ $quick -eq 1 ]; then
   bash scripts/setup.sh
 else
-  bash scripts/setup.sh dpkg-dev lintian clang libclang-rt-dev valgrind \
+  bash scripts/setup.sh dpkg-dev debhelper lintian systemd clang libclang-rt-dev valgrind \
     --no-recommends zip unzip g++-mingw-w64-x86-64-posix wine wine64 googletest dosbox lld llvm
 fi
 
@@ -45,8 +45,8 @@ timed "sanitizer tests" sanitized
 step "the soak: postings arriving during runs that are killed or overlap, and none lost"
 timed "soak test" bash tests/soak.sh build
 
-step "the Debian package: built, checked with lintian, installed, run and removed"
-timed "Debian package test" bash tests/deb/run.sh build
+step "the Debian package: built, checked with lintian, installed, run, removed, purged and upgraded"
+timed "Debian package test" bash tests/deb/run.sh
 
 step "fuzzing the parser, the configuration, the article reader and the scanner"
 timed "fuzz test" bash tests/fuzz/run.sh

@@ -13,7 +13,7 @@
 namespace {
 const run_settings DEFAULTS = {
     "c:/news/news/answers/", "pkzip -mex", "c:/waffle/artsift/lastfind", "c:\\", "c:/faqbatch.bat", 0, 0,
-    SCRIPT_BAT, 16, "c:\\", COMMIT_RUN,
+    SCRIPT_BAT, 16, "c:\\", COMMIT_RUN, 0,
 };
 }
 
@@ -46,7 +46,7 @@ const char *const TEXT_KEYS[] = {"dir", "last", "packer", "batch", "temp", "file
 
 // Every key that apply_line looks at.
 const char *const KEYS[] = {"dir",    "last",   "packer", "batch", "temp", "script", "numbers",
-                            "commit", "nolast", "norun",  "file",  "archive", "name"};
+                            "commit", "nolast", "norun",  "dryrun", "file", "archive", "name"};
 
 // Returns 1 when `value` holds a byte below 0x20 other than a tab, else 0 (also for null).
 int holds_control(const char *value)
@@ -137,6 +137,8 @@ int apply_line()
         settings.nolast = decimal_value(switch_value("nolast", "1"));
     if (switch_index("norun") >= 0)
         settings.norun = decimal_value(switch_value("norun", "1"));
+    if (switch_index("dryrun") >= 0)
+        settings.dryrun = decimal_value(switch_value("dryrun", "1"));
 
     archive_entry *row = &archive_table.rows[archive_table.count];
     const char *file = switch_value("file", nullptr);

@@ -27,6 +27,7 @@ struct run_settings {
     unsigned char numbers;  // bits of an article number: 16 or 32
     char temp_host[PATHSIZE];  // prefix of the copies as configured, for a shell script
     unsigned char commit;   // COMMIT_RUN or COMMIT_BATCH
+    unsigned short dryrun;  // non-zero: report only, taking no lock and writing no file
 };
 
 struct archive_entry {

@@ -4,7 +4,8 @@
 // loses nothing: the match report is delivered before the batch file is put in place, and the
 // batch file before the number is saved; from the batch file's going in place the run is not
 // stopped by a signal that can be held back. With /commit=batch a batch file with work in it
-// saves the number itself, once every row succeeded, and the run does not.
+// saves the number itself, once every row succeeded, and the run does not. A dry run stops after
+// the report, having taken no lock and written no file.
 #include "run/run.h"
 #include "common/stop.h"
 #include "config/config_file.h"
@@ -34,12 +35,24 @@ const char HELP[] =
     "  /name=NAME      name of the row's copy      /numbers=16|32  bits of an article number\n"
     "  /nolast         look at every article       /norun=N        or-ed into the exit status\n"
     "  /commit=run|batch  the run saves the number, or the batch file once every row succeeded\n"
+    "  /dryrun         report what the run would take, and write no file\n"
     "Exit status 0: run the batch file; 1: nothing to do, or an error. See artsift(1).\n";
 
 // Returns 1 when `word` asks for the usage and help text, else 0.
 int asks_for_help(const char *word)
 {
     return strcmp(word, "--help") == 0 || strcmp(word, "-h") == 0 || strcmp(word, "/?") == 0;
+}
+
+// Ends a dry run: delivers the report and exits with the status the run would have had.
+[[noreturn]] void end_dry_run()
+{
+    if (flush_report() < 0)
+        stop_run(1, "cannot write the match report\n");
+    unsigned rows = 0;
+    for (unsigned i = 0; i < archive_table.count; ++i)
+        rows += archive_table.rows[i].found != 0 ? 1 : 0;
+    exit(exit_status(rows));
 }
 
 }  // namespace
@@ -62,7 +75,8 @@ void run_program(int argc, char **argv)
     }
     read_configuration(argv[1], argc - 2, argv + 2);
     check_batch_lines();
-    lock_last_search();
+    if (settings.dryrun == 0)
+        lock_last_search();
     if (settings.nolast == 0)
         load_last_search();
     // A spool that cannot be listed is a mistake to be told, and the saved number stays as it
@@ -70,6 +84,8 @@ void run_program(int argc, char **argv)
     int searched = scan_spool();
     if (searched < 0)
         fprintf(stderr, "%s: cannot search spool directory \"%s\"\n", PROGRAM_NAME, settings.dir);
+    if (settings.dryrun != 0)
+        end_dry_run();
     unsigned batch_count = write_batch(highest_seen);
     if (flush_report() < 0) {
         drop_batch();
