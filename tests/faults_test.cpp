@@ -223,6 +223,10 @@ struct descriptor_case {
 
 TEST_F(FaultTest, AClosedStandardDescriptorIsNeverAFileOfTheRun)
 {
+    // The program is started by a shell that closes the descriptors first; a wrapper such as
+    // valgrind would wrap the shell, not the program.
+    if (runs_under_wrapper())
+        GTEST_SKIP() << "the program is started by a shell here";
     const descriptor_case cases[] = {
         {">&-", 1, "artsift: cannot write the match report\n", false},
         {"<&-", 0, "", true},
