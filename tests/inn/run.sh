@@ -463,9 +463,13 @@ run_artsift() { # label
         failures=$((failures + 1))
         say "MISMATCH in $what: a batch file is left although nothing was found" >&2
     fi
-    if [[ $(wc -l < "$run_dir/err") != 1 ]] || [[ $(head -c 24 "$run_dir/err") != 'artsift 1.0 Apr  5 1993 ' ]]; then
+    # A 16-bit run on a spool with numbers past 65535 says once that it needs /numbers=32.
+    local lines=1
+    [[ -n ${expect_note:-} ]] && lines=2
+    if [[ $(wc -l < "$run_dir/err") != "$lines" ]] || [[ $(head -c 24 "$run_dir/err") != 'artsift 1.0 Apr  5 1993 ' ]] ||
+        [[ -n ${expect_note:-} && $(sed -n 2p "$run_dir/err") != "$expect_note" ]]; then
         failures=$((failures + 1))
-        say "MISMATCH in $what: standard error must hold the banner line only, not:" >&2
+        say "MISMATCH in $what: standard error must hold the banner line${expect_note:+ and the note on /numbers=32} only, not:" >&2
         cat -A "$run_dir/err" >&2
     fi
     check_same "$what: spool left as it was" "$run_dir/spool.before" "$run_dir/spool.after"
@@ -601,8 +605,14 @@ test_high() {
     check_active
     say "$mode_label first postings filed as $(numbers)"
     [[ $(entries | sort -n | head -n 1) == 65534 ]] || die "news.answers did not start at 65534"
-    sixteen() { cfg=$state/artsift.cfg last_file=$state/lastfind batch_file=$state/faqbatch.bat numbers=16 script=bat; }
-    thirty_two() { cfg=$state/artsift-sh.cfg last_file=$state/lastfind32 batch_file=$state/faqbatch.sh numbers=32 script=sh; }
+    sixteen() {
+        cfg=$state/artsift.cfg last_file=$state/lastfind batch_file=$state/faqbatch.bat numbers=16 script=bat
+        expect_note="artsift: spool directory \"$dir\" holds article numbers above 65535; use /numbers=32"
+    }
+    thirty_two() {
+        cfg=$state/artsift-sh.cfg last_file=$state/lastfind32 batch_file=$state/faqbatch.sh numbers=32 script=sh
+        expect_note=
+    }
     sixteen; saved=$saved16; run_artsift first-16; saved16=$saved
     grep -q '65536\|65537' "$root/artsift/first-16/out" && die "a 16-bit run took an article past 65535"
     thirty_two; saved=$saved32; run_artsift first-32; saved32=$saved
