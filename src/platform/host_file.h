@@ -1,5 +1,6 @@
 // The host's side of DOS text files: opening, reading, writing, closing and deleting host files
-// by descriptor. The DOS rules (line ends, Ctrl-Z, the table of files) are kept above this.
+// by descriptor, the buffers they are read and written through, and whether the host replaces a
+// file whole. The DOS rules (line ends, Ctrl-Z, the table of files) are kept above this.
 #ifndef ARTSIFT_PLATFORM_HOST_FILE_H
 #define ARTSIFT_PLATFORM_HOST_FILE_H
 

@@ -1,4 +1,5 @@
-// What the host must be told before a run starts.
+// What the host must be told of the process: before a run starts, and once the run begins to put
+// its files in place.
 #ifndef ARTSIFT_PLATFORM_PROCESS_H
 #define ARTSIFT_PLATFORM_PROCESS_H
 

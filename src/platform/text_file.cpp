@@ -1,4 +1,4 @@
-// DOS text files: a fixed table of files, each with its own buffer, over the host's descriptors,
+// DOS text files: a fixed table of files, each with a buffer of the host's, over its descriptors,
 // with the DOS line-end and Ctrl-Z rules applied here, so that every host reads and writes the
 // same bytes. A line can be looked at where it lies in the buffer, without a copy.
 #include "platform/text_file.h"
