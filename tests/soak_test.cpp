@@ -200,7 +200,22 @@ public:
     }
     void empty_disk() { unlink((archives + "/ballast").c_str()); }
 
-    std::string dump_status() const { return slurp(dir.at("script.err")); }
+    // What the last script and its packers said (zip writes its errors to standard output).
+    std::string dump_status() const { return slurp(dir.at("script.out")) + slurp(dir.at("script.err")); }
+
+    // What the archive of the posting `n` holds, and what lies beside it, for a loss's message.
+    std::string show_archive(unsigned n) const
+    {
+        std::string command = "cd '" + archives + "' && ls -la && unzip -l " + archive_of(n) + ".zip 2>&1";
+        FILE *p = popen(command.c_str(), "r");
+        std::string got;
+        char buf[512];
+        for (size_t k; p != nullptr && (k = fread(buf, 1, sizeof buf, p)) > 0;)
+            got.append(buf, k);
+        if (p != nullptr)
+            pclose(p);
+        return got;
+    }
 
     // The archive of the wanted posting `n` holds exactly it.
     bool delivered(unsigned n)
@@ -245,7 +260,7 @@ unsigned settle_and_count(Soak &s)
     for (unsigned n = SPOOL + 1; n <= s.posted; ++n) {
         if (wanted(n) && !s.delivered(n)) {
             ++lost;
-            ADD_FAILURE() << "posting " << n << " (" << archive_of(n) << ") lost";
+            ADD_FAILURE() << "posting " << n << " (" << archive_of(n) << ") lost\n" << s.show_archive(n);
         }
     }
     return lost;
