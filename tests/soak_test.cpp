@@ -119,13 +119,14 @@ class Soak {
 public:
     Soak(const char *commit, const char *binary) : binary(binary), random(20261224)
     {
+        // Each soak has archives of its own, on the small file system when there is one.
         const char *full = getenv("ARTSIFT_SOAK_FULL");
-        archives = full != nullptr ? std::string(full) : dir.at("arch");
+        archives = full != nullptr ? std::string(full) + "/" + commit : dir.at("arch");
         disk_can_fill = full != nullptr;
         dir.mkdir("spool");
         dir.mkdir("incoming");
         dir.mkdir("t");
-        dir.mkdir("arch");
+        ::mkdir(archives.c_str(), 0755);
         for (unsigned n = 1; n <= SPOOL; ++n)
             dir.write("spool/" + std::to_string(n), "Archive-name: old/" + std::to_string(n % 150) + "\n");
         dir.write("pack", "#!/bin/sh\n"
