@@ -53,6 +53,19 @@ std::string posting(unsigned n)
            std::to_string(n) + "\n";
 }
 
+// Returns what the shell command `command` writes on its standard output.
+std::string output_of(const std::string &command)
+{
+    FILE *p = popen(command.c_str(), "r");
+    std::string got;
+    char buf[512];
+    for (size_t k; p != nullptr && (k = fread(buf, 1, sizeof buf, p)) > 0;)
+        got.append(buf, k);
+    if (p != nullptr)
+        pclose(p);
+    return got;
+}
+
 std::string slurp(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -207,30 +220,14 @@ public:
     // What the archive of the posting `n` holds, and what lies beside it, for a loss's message.
     std::string show_archive(unsigned n) const
     {
-        std::string command = "cd '" + archives + "' && ls -la && unzip -l " + archive_of(n) + ".zip 2>&1";
-        FILE *p = popen(command.c_str(), "r");
-        std::string got;
-        char buf[512];
-        for (size_t k; p != nullptr && (k = fread(buf, 1, sizeof buf, p)) > 0;)
-            got.append(buf, k);
-        if (p != nullptr)
-            pclose(p);
-        return got;
+        return output_of("cd '" + archives + "' && ls -la && unzip -l " + archive_of(n) + ".zip 2>&1");
     }
 
     // The archive of the wanted posting `n` holds exactly it.
-    bool delivered(unsigned n)
+    bool delivered(unsigned n) const
     {
         std::string name = archive_of(n);
-        std::string command = "unzip -p '" + archives + "/" + name + ".zip' " + name + ".faq 2>/dev/null";
-        FILE *p = popen(command.c_str(), "r");
-        std::string got;
-        char buf[512];
-        for (size_t k; p != nullptr && (k = fread(buf, 1, sizeof buf, p)) > 0;)
-            got.append(buf, k);
-        if (p != nullptr)
-            pclose(p);
-        return got == posting(n);
+        return output_of("unzip -p '" + archives + "/" + name + ".zip' " + name + ".faq 2>/dev/null") == posting(n);
     }
 
     scratch_dir dir;
