@@ -32,18 +32,16 @@ const size_t ORIGINSIZE = LINESIZE + 32;
 
 const char DEFAULT_ORIGIN[] = "the built-in default";
 
-// Where the spool directory was last set, for the message when it is too long.
-char dir_origin[ORIGINSIZE];
-
-// The lines that last set /batch and /last and that made each row, for the messages of the
+// The lines that last set /dir, /batch and /last and that made each row, for the messages of the
 // checks made once the whole configuration is read: a line number of the configuration file,
 // COMMAND_LINE, or NOT_SET for a built-in default.
 const unsigned NOT_SET = 0;
-const unsigned COMMAND_LINE = 0xFFFF;
+const unsigned COMMAND_LINE = 0xFFFFFFFFu;
 const char *config_path = "";
+unsigned dir_line = NOT_SET;
 unsigned batch_line = NOT_SET;
 unsigned last_line = NOT_SET;
-unsigned short row_line[MAXARCHIVES];
+unsigned row_line[MAXARCHIVES];
 
 // Builds the parameters line: each parameter after a blank. Returns 0, or -1 when it is longer
 // than a line can be.
@@ -106,15 +104,13 @@ void handle_line(const char *origin)
     if (apply_line() < 0)
         stop_run(1, "%s: %s\n", origin, apply_error());
     warn_ignored(origin);
-    if (switch_value("dir", nullptr) != nullptr)
-        snprintf(dir_origin, sizeof dir_origin, "%s", origin);
 }
 
 // The spool directory names a directory: the article's number is appended to it, both to read
 // the article and in the batch file, so a wildcard or a last component would name other files.
-void check_spool_directory()
+// `origin` names the line that set it.
+void check_spool_directory(const char *origin)
 {
-    const char *origin = dir_origin[0] != '\0' ? dir_origin : DEFAULT_ORIGIN;
     if (strlen(settings.dir) > MAXDIR)
         stop_run(1, "%s: spool directory longer than %u characters\n", origin, static_cast<unsigned>(MAXDIR));
     if (strpbrk(settings.dir, "*?") != nullptr)
@@ -127,12 +123,14 @@ void check_spool_directory()
 // `rows_before` rows were there before it.
 void note_line(unsigned number, unsigned rows_before)
 {
+    if (switch_value("dir", nullptr) != nullptr)
+        dir_line = number;
     if (switch_value("batch", nullptr) != nullptr)
         batch_line = number;
     if (switch_value("last", nullptr) != nullptr)
         last_line = number;
     if (archive_table.count > rows_before)
-        row_line[rows_before] = static_cast<unsigned short>(number);
+        row_line[rows_before] = number;
 }
 
 // Returns the name of the line `number` for messages, in the line buffer, which the whole
@@ -204,8 +202,10 @@ void check_files_outside_spool()
         const char *name = f.path + dir_len;
         if (!is_plain_number(name, article_number(decimal_value_32(name))))
             continue;
+        // Copied by hand: the DOS runtime's formatter has no precision.
         char dir[PATHSIZE];
-        snprintf(dir, sizeof dir, "%.*s", static_cast<int>(dir_len), f.path);
+        memcpy(dir, f.path, dir_len);
+        dir[dir_len] = '\0';
         if (!same_file(dir, "", settings.dir, ""))
             continue;
         stop_run(1, "%s: %s\"%s\" names an article of the spool directory \"%s\"\n", line_origin(*f.line), f.before,
@@ -245,7 +245,7 @@ void read_configuration(const char *path, int parameter_count, char **parameters
         if (memchr(line, '\n', sizeof line) != nullptr)
             ++number;
         handle_line(origin);
-        note_line(this_line < COMMAND_LINE ? this_line : COMMAND_LINE - 1, rows);
+        note_line(this_line, rows);
     }
     text_close(f);
     if (parameter_count > 0) {
@@ -256,7 +256,7 @@ void read_configuration(const char *path, int parameter_count, char **parameters
         note_line(COMMAND_LINE, rows);
     }
     config_path = path;
-    check_spool_directory();
+    check_spool_directory(line_origin(dir_line));
     check_files_named_once();
     check_files_outside_spool();
     check_rows_fit();
@@ -264,7 +264,7 @@ void read_configuration(const char *path, int parameter_count, char **parameters
 
 void config_file_reset()
 {
-    dir_origin[0] = '\0';
+    dir_line = NOT_SET;
     config_path = "";
     batch_line = NOT_SET;
     last_line = NOT_SET;
