@@ -33,13 +33,18 @@ unsigned short decimal_value(const char *text)
     return static_cast<unsigned short>(decimal_value_32(text) & 0xFFFFu);
 }
 
-int is_plain_number(const char *name, uint32_t n)
+char *plain_number(uint32_t n, char *buf)
 {
-    char plain[12];
-    char *digits = plain + sizeof plain - 1;
+    char *digits = buf + PLAIN_SIZE - 1;
     *digits = '\0';
     do
         *--digits = static_cast<char>('0' + n % 10);
     while ((n /= 10) != 0);
-    return strcmp(digits, name) == 0;
+    return digits;
+}
+
+int is_plain_number(const char *name, uint32_t n)
+{
+    char plain[PLAIN_SIZE];
+    return strcmp(plain_number(n, plain), name) == 0;
 }

@@ -19,6 +19,12 @@ uint32_t decimal_value_32(const char *text);
 // Returns the low 16 bits of decimal_value_32(text): the value reduced modulo 65536.
 unsigned short decimal_value(const char *text);
 
+enum { PLAIN_SIZE = 12 };  // room for a 32-bit number written plainly, and its terminator
+
+// Writes `n` plainly in decimal, terminated, at the end of `buf` (PLAIN_SIZE bytes); returns
+// where its first digit is.
+char *plain_number(uint32_t n, char *buf);
+
 // Returns 1 when `name` is `n` written plainly in decimal (no sign, no leading zero, nothing
 // after the digits), else 0.
 int is_plain_number(const char *name, uint32_t n);

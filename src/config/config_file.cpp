@@ -218,7 +218,7 @@ void check_files_outside_spool()
 void check_rows_fit()
 {
     for (unsigned i = 0; i < archive_table.count; ++i) {
-        if (batch_row_fits(archive_table.rows[i]))
+        if (batch_row_fits(archive_table.rows[i], settings.dir))
             continue;
         stop_run(1, "%s: the batch lines of this row would be longer than %u characters\n", line_origin(row_line[i]),
                  static_cast<unsigned>(4 * LINESIZE - 1));

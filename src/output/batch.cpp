@@ -5,6 +5,7 @@
 // Where the host's command interpreter cuts long lines, a row whose lines could be cut is
 // refused before the run.
 #include "output/batch.h"
+#include "common/article_path.h"
 #include "common/dospath.h"
 #include "common/sizes.h"
 #include "common/stop.h"
@@ -44,32 +45,32 @@ int put_lines(text_file *f, const char *lines, int len)
 // The label that a failed step of a DOS batch file that saves the number jumps to.
 const char NOT_SAVED[] = "notsaved";
 
-// Writes the DOS lines of `row` for the spool directory `dir` in DOS form; returns their length,
+// Writes the DOS lines of `row`, its article in the spool directory `dir`; returns their length,
 // or -1 when they do not fit. With /commit=batch a failed step skips the rest of the file, the
 // save included; where COMMAND.COM's copy sets no error level, the packer fails on the missing
 // copy.
 int dos_row(const archive_entry &row, const char *dir, char *out, size_t size)
 {
+    char article[PATHSIZE + 16];
+    article_path(article, sizeof article, dir, row.found);
     const char *check = settings.commit == COMMIT_BATCH ? "if errorlevel 1 goto " : "";
     const char *label = settings.commit == COMMIT_BATCH ? NOT_SAVED : "";
     const char *end = settings.commit == COMMIT_BATCH ? "\n" : "";
-    int len = snprintf(out, size, "copy %s%u %s%s\n%s%s%s%s %s %s%s\n%s%s%s", dir, static_cast<unsigned>(row.found),
-                       settings.temp, row.name, check, label, end, settings.packer, or_null(row.file), settings.temp,
-                       row.name, check, label, end);
+    int len = snprintf(out, size, "copy %s %s%s\n%s%s%s%s %s %s%s\n%s%s%s", dospath(article), settings.temp, row.name,
+                       check, label, end, settings.packer, or_null(row.file), settings.temp, row.name, check, label,
+                       end);
     return len < static_cast<int>(size) ? len : -1;
 }
 
 // Room for the lines of one row, whatever its kind.
 const size_t ROW_LINES_SIZE = 4 * LINESIZE;
 
-// Writes the lines of `row` into `out` (`size` bytes); returns their length, or -1 when they do
-// not fit.
-int row_lines(const archive_entry &row, char *out, size_t size)
+// Writes the lines of `row`, its article in the spool directory `dir`, into `out` (`size`
+// bytes); returns their length, or -1 when they do not fit.
+int row_lines(const archive_entry &row, const char *dir, char *out, size_t size)
 {
     if (settings.script == SCRIPT_SH)
-        return shell_script_row(row, out, size);
-    char dir[LINESIZE];
-    snprintf(dir, sizeof dir, "%s", dospath(settings.dir));
+        return shell_script_row(row, dir, out, size);
     return dos_row(row, dir, out, size);
 }
 
@@ -112,24 +113,22 @@ size_t longest_line(const char *lines, size_t len)
 
 }  // namespace
 
-size_t longest_row_line(const archive_entry &row)
+size_t longest_row_line(const archive_entry &row, const char *dir)
 {
     archive_entry longest = row;
     longest.found = LONGEST_NAME;
     char lines[ROW_LINES_SIZE];
-    char dir[LINESIZE];
-    snprintf(dir, sizeof dir, "%s", dospath(settings.dir));
     int len = dos_row(longest, dir, lines, sizeof lines);
     return len < 0 ? sizeof lines : longest_line(lines, static_cast<size_t>(len));
 }
 
-void check_batch_lines()
+void check_batch_lines(const char *dir)
 {
     unsigned limit = batch_line_limit();
     if (limit == 0 || settings.script != SCRIPT_BAT)
         return;
     for (unsigned i = 0; i < archive_table.count; ++i) {
-        size_t longest = longest_row_line(archive_table.rows[i]);
+        size_t longest = longest_row_line(archive_table.rows[i], dir);
         if (longest > limit)
             stop_run(1, "row %u (archive \"%s\"): a batch line of up to %u characters, more than the %u that DOS runs\n",
                      i + 1, archive_table.rows[i].archive, static_cast<unsigned>(longest), limit);
@@ -138,7 +137,7 @@ void check_batch_lines()
     // always fit.
 }
 
-unsigned write_batch(uint32_t number)
+unsigned write_batch(const char *dir, uint32_t number)
 {
     int sh = settings.script == SCRIPT_SH;
     text_file *f = text_open(settings.batch, sh ? "wb" : "wt");
@@ -153,7 +152,7 @@ unsigned write_batch(uint32_t number)
         const archive_entry &row = archive_table.rows[i];
         if (row.found == 0)
             continue;
-        if (put_lines(f, lines, row_lines(row, lines, sizeof lines)) < 0)
+        if (put_lines(f, lines, row_lines(row, dir, lines, sizeof lines)) < 0)
             failed = 1;
         ++batch_count;
     }
@@ -194,16 +193,22 @@ void drop_batch()
     text_remove(settings.batch);
 }
 
-int batch_row_fits(const archive_entry &row)
+int batch_row_fits(const archive_entry &row, const char *dir)
 {
     archive_entry longest = row;
     longest.found = settings.numbers == 32 ? 0xFFFFFFFFu : 0xFFFFu;
     char lines[ROW_LINES_SIZE];
-    return row_lines(longest, lines, sizeof lines) >= 0;
+    return row_lines(longest, dir, lines, sizeof lines) >= 0;
 }
 
 int exit_status(unsigned batch_count)
 {
     // Kept to the low 8 bits on every host, as MS-DOS hands on only those as the error level.
     return ((batch_count == 0 ? 1 : 0) | settings.norun) & 0xFF;
+}
+
+void batch_reset()
+{
+    pending = nullptr;
+    pending_count = 0;
 }

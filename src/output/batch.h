@@ -9,20 +9,23 @@
 #include <stdint.h>
 
 // Returns the length of the longest DOS batch line that `row` can write (line end not counted):
-// its lines as write_batch writes them, for an article whose name has 8 characters.
-size_t longest_row_line(const archive_entry &row);
+// its lines as write_batch writes them for the spool directory `dir`, for an article whose name
+// has 8 characters.
+size_t longest_row_line(const archive_entry &row, const char *dir);
 
 // Where the host's command interpreter cuts batch lines short, stops the run with status 1
-// when a row of the table could write a longer line, naming the row and the length. Called
-// once the configuration is read; a shell script (/script=sh) is not checked.
-void check_batch_lines();
+// when a row of the table could write a longer line for the spool directory `dir`, naming the
+// row and the length. Called once the configuration is read; a shell script (/script=sh) is not
+// checked.
+void check_batch_lines(const char *dir);
 
 // Writes the batch lines of every row that found an article (DOS lines, or shell lines with
-// /script=sh) into a new batch file, which does not yet take the place of the old one; with
-// /commit=batch, and a row written, the file ends with the step that saves `number` as the last
-// search number once every row has succeeded. Returns the number of rows written. Stops the run
-// with status 1 when the batch file cannot be opened or written.
-unsigned write_batch(uint32_t number);
+// /script=sh) into a new batch file, which does not yet take the place of the old one; each row
+// copies its article from the spool directory `dir`. With /commit=batch, and a row written, the
+// file ends with the step that saves `number` as the last search number once every row has
+// succeeded. Returns the number of rows written. Stops the run with status 1 when the batch file
+// cannot be opened or written.
+unsigned write_batch(const char *dir, uint32_t number);
 
 // Puts the new batch file in place of the old one, or, when it holds no row, drops it and deletes
 // the old one, so that no batch file is left when there is nothing to do. Stops the run with
@@ -33,11 +36,14 @@ void put_batch_in_place();
 void drop_batch();
 
 // Returns 1 when the two batch lines of `row` fit the room the batch file's writer gives them
-// with the longest article number of the run, else 0.
-int batch_row_fits(const archive_entry &row);
+// for the spool directory `dir` with the longest article number of the run, else 0.
+int batch_row_fits(const archive_entry &row, const char *dir);
 
 // Returns the exit status of a run that wrote `batch_count` rows: 1 for none, else 0, or-ed
 // with the norun setting, kept to its low 8 bits.
 int exit_status(unsigned batch_count);
+
+// Puts the batch file's writer back to its start: no new batch file waiting.
+void batch_reset();
 
 #endif

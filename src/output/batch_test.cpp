@@ -52,7 +52,7 @@ TEST(BatchTest, TheLongestLineOfARowIsTheLongestThatTheBatchFileGets)
         }
         for (unsigned i = 0; i < archive_table.count; ++i)
             archive_table.rows[i].found = 99999999;
-        ASSERT_EQ(archive_table.count, write_batch(99999999)) << c.what;
+        ASSERT_EQ(archive_table.count, write_batch(settings.dir, 99999999)) << c.what;
         put_batch_in_place();
         // Two lines for each row (four with /commit=batch), in the table's order, each ending in
         // CR LF.
@@ -66,7 +66,7 @@ TEST(BatchTest, TheLongestLineOfARowIsTheLongestThatTheBatchFileGets)
                 ASSERT_EQ('\r', line.back());
                 longest = std::max(longest, line.size() - 1);
             }
-            EXPECT_EQ(longest, longest_row_line(archive_table.rows[i])) << c.what << ", row " << i + 1;
+            EXPECT_EQ(longest, longest_row_line(archive_table.rows[i], settings.dir)) << c.what << ", row " << i + 1;
         }
     }
     reset_run_state();

@@ -10,7 +10,6 @@
 #include "config/settings.h"
 #include "platform/run_lock.h"
 #include "platform/text_file.h"
-#include "scan/spool_scan.h"
 
 #include <stdio.h>
 
@@ -49,24 +48,24 @@ void lock_last_search()
         stop_run(1, "cannot take the lock file \"%s.lock\"\n", settings.last);
 }
 
-void load_last_search()
+uint32_t load_last_search()
 {
     text_file *f = text_open(settings.last, "rt");
     if (f == nullptr)
-        return;
-    last_search = read_unsigned(f, last_search);
-    highest_seen = last_search;
+        return 0;
+    uint32_t number = read_unsigned(f, 0);
     text_close(f);
+    return number;
 }
 
-void save_last_search()
+void save_last_search(uint32_t number)
 {
     text_file *f = text_open(settings.last, "wt");
     int failed = f == nullptr;
     if (f != nullptr) {
-        char number[16];
-        int len = snprintf(number, sizeof number, "%u\n", static_cast<unsigned>(highest_seen));
-        failed = text_write(f, number, static_cast<size_t>(len)) < 0;
+        char line[16];
+        int len = snprintf(line, sizeof line, "%u\n", static_cast<unsigned>(number));
+        failed = text_write(f, line, static_cast<size_t>(len)) < 0;
         failed = text_close(f) < 0 || failed;
     }
     // Callers may match this text, so a write or close that fails after a good open is

@@ -7,6 +7,7 @@
 // script saves the last search number at its end, and only when every row succeeded, replacing
 // the last file whole as the run would.
 #include "output/shell_script.h"
+#include "common/article_path.h"
 #include "platform/host_path.h"
 
 #include <stdio.h>
@@ -74,17 +75,15 @@ int shell_script_head(char *out, size_t size)
     return finish(t);
 }
 
-int shell_script_row(const archive_entry &row, char *out, size_t size)
+int shell_script_row(const archive_entry &row, const char *dir, char *out, size_t size)
 {
-    char number[16];
-    snprintf(number, sizeof number, "%u", static_cast<unsigned>(row.found));
     // The spool as the scan read it, which the configured name may reach only through the
     // program's own folding of case and separators.
     char spool_dir[PATHSIZE + 2];
-    char spool_file[sizeof spool_dir + sizeof number];
-    if (host_path_shared(settings.dir, spool_dir, sizeof spool_dir) == nullptr)
+    char spool_file[sizeof spool_dir + 16];
+    if (host_path_shared(dir, spool_dir, sizeof spool_dir) == nullptr)
         return -1;
-    snprintf(spool_file, sizeof spool_file, "%s%s", spool_dir, number);
+    article_path(spool_file, sizeof spool_file, spool_dir, row.found);
     script_text t = {out, size, 0, 0};
     put(&t, "cp -- ");
     put_word(&t, spool_file, "");

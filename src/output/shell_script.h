@@ -13,9 +13,9 @@
 // they do not fit.
 int shell_script_head(char *out, size_t size);
 
-// Writes the copy line and the packer line of `row` into `out`; returns their length, or -1 when
-// they do not fit.
-int shell_script_row(const archive_entry &row, char *out, size_t size);
+// Writes the copy line and the packer line of `row`, its article in the spool directory `dir`,
+// into `out`; returns their length, or -1 when they do not fit.
+int shell_script_row(const archive_entry &row, const char *dir, char *out, size_t size);
 
 // Writes the step that saves `number` as the last search number, run when every row succeeded,
 // into `out`; returns its length, or -1 when it does not fit.

@@ -4,6 +4,7 @@
 #include "config/mkstring.h"
 #include "config/settings.h"
 #include "config/switches.h"
+#include "output/batch.h"
 #include "platform/host_path.h"
 #include "platform/local_time.h"
 #include "platform/text_file.h"
@@ -17,6 +18,7 @@ void reset_run_state()
     config_file_reset();
     mkstring_reset();
     select_reset();
+    batch_reset();
     dirscan_reset();
     host_path_reset();
     local_time_reset();

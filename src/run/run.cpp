@@ -14,6 +14,7 @@
 #include "output/last_search.h"
 #include "platform/process.h"
 #include "scan/spool_scan.h"
+#include "scan/spool_source.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -74,26 +75,26 @@ void run_program(int argc, char **argv)
         exit(0);
     }
     read_configuration(argv[1], argc - 2, argv + 2);
-    check_batch_lines();
+    const char *spool = settings.dir;
+    check_batch_lines(spool);
     if (settings.dryrun == 0)
         lock_last_search();
-    if (settings.nolast == 0)
-        load_last_search();
+    uint32_t last = settings.nolast == 0 ? load_last_search() : 0;
     // A spool that cannot be listed is a mistake to be told, and the saved number stays as it
     // was, as /nolast would otherwise set it to 0; the run ends as one that found nothing.
-    int searched = scan_spool();
-    if (searched < 0)
-        fprintf(stderr, "%s: cannot search spool directory \"%s\"\n", PROGRAM_NAME, settings.dir);
+    scan_result found = scan_articles(spool_source(spool), last);
+    if (!found.searched)
+        fprintf(stderr, "%s: cannot search spool directory \"%s\"\n", PROGRAM_NAME, spool);
     if (settings.dryrun != 0)
         end_dry_run();
-    unsigned batch_count = write_batch(highest_seen);
+    unsigned batch_count = write_batch(spool, found.highest);
     if (flush_report() < 0) {
         drop_batch();
         stop_run(1, "cannot write the match report\n");
     }
     process_hold_signals();
     put_batch_in_place();
-    if (searched == 0 && (settings.commit == COMMIT_RUN || batch_count == 0))
-        save_last_search();
+    if (found.searched && (settings.commit == COMMIT_RUN || batch_count == 0))
+        save_last_search(found.highest);
     exit(exit_status(batch_count));
 }

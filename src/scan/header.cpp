@@ -6,6 +6,10 @@
 
 #include <string.h>
 
+namespace {
+
+// Returns the first word of the first line among the next `lines` lines of `f` that begins with
+// `name` (lower case, its colon included, matched in either case), as archive_name does.
 char *header_word(text_file *f, const char *name, int lines, char *buf, int *empty)
 {
     const int name_len = static_cast<int>(strlen(name));
@@ -32,4 +36,11 @@ char *header_word(text_file *f, const char *name, int lines, char *buf, int *emp
         return buf;
     }
     return nullptr;
+}
+
+}  // namespace
+
+char *archive_name(text_file *f, char *buf, int *empty)
+{
+    return header_word(f, "archive-name:", HEADERLINES, buf, empty);
 }

@@ -1,42 +1,35 @@
-// Article selection: the number of an article is its file name, its archive is the first word
-// of its Archive-name header, and every row of the archive table that asks for that archive
-// keeps the highest matching number.
+// Article selection: the number of an article is its name, its archive is the first word of its
+// Archive-name header, and every row of the archive table that asks for that archive keeps the
+// highest matching number. The names and the articles come from an article source.
 //
-// Nothing may be skipped for good. A listing does not return a file made while it runs unless
-// the file happens to sort after the listing's cursor, so articles that arrive during the scan
-// are looked for afterwards: every number between the last search number and the highest one
-// seen that the listing did not give is looked up by name, or when there are many the spool is
-// listed again. The listed numbers are kept in a store of fixed size; a listing that gives more
-// keeps the lower half and holds the saved number below the rest, which the next run looks at
-// again. An article that is there but cannot be read, and an empty one that changed lately (a
-// server writes an article into the file it has made), keep the saved number below it, so that
-// the next run tries it again. While the first listing runs slowly, read-ahead helpers ask the
-// host for the articles a little way ahead of it.
+// Nothing may be skipped for good. A listing does not return an article that arrives while it
+// runs unless it happens to sort after the listing's cursor, so articles that arrive during the
+// scan are looked for afterwards: every number between the last search number and the highest
+// one seen that the listing did not give is looked up by number, or when there are many the
+// source is listed again. The listed numbers are kept in a store of fixed size; a listing that
+// gives more keeps the lower half and holds the saved number below the rest, which the next run
+// looks at again. An article that is there but cannot be read, and an empty one that changed
+// lately (a server writes an article into the file it has made), keep the saved number below
+// it, so that the next run tries it again. The first listing tells the source which articles
+// will be taken, so that it may fetch them ahead of the listing.
 #include "scan/spool_scan.h"
 #include "common/chars.h"
 #include "common/decimal.h"
 #include "common/dospath.h"
 #include "common/stop.h"
 #include "config/settings.h"
-#include "platform/read_ahead.h"
+#include "platform/dir_search.h"
 #include "scan/header.h"
 
 #include <stdio.h>
-#include <string.h>
-
-uint32_t last_search = 0;
-uint32_t highest_seen = 0;
 
 namespace {
 
-char header[LINESIZE];
-const char HEADER_NAME[] = "archive-name:";
+const article_source *source = nullptr;
+uint32_t last_search = 0;   // articles at or below it are not looked at
+uint32_t highest_seen = 0;  // the highest article number seen
 
-// Whether the article read last could not be opened or read for a cause other than having gone
-// since the listing (no permission, no descriptor left, an I/O error), and whether it had no
-// line at all.
-int unreadable = 0;
-int empty = 0;
+char header[LINESIZE];
 
 // The lowest number of an article that holds the saved number below it; 0 for none.
 uint32_t lowest_held = 0;
@@ -51,10 +44,6 @@ unsigned store_room = 0;
 
 // Whether the run has said that the spool holds numbers too wide for 16 bits.
 int wide_told = 0;
-
-// The directory part of the scan's paths, as the listing gave it, for the report of an article
-// found by name.
-char report_dir[PATHSIZE];
 
 void hold_below(uint32_t n)
 {
@@ -140,68 +129,39 @@ uint32_t covered()
     return highest_seen < ceiling ? highest_seen : ceiling;
 }
 
-// Reads the Archive-name of the article at `path`, noting in `unreadable` whether it failed and
-// in `empty` whether there was nothing to read.
-char *read_archive_name(const char *path, int listed)
+// Holds the number below the empty article `n` while it may still be being written; one that
+// has stood empty longer is passed over, so that a stray empty file does not hold the number for
+// ever.
+void judge_empty(uint32_t n)
 {
-    empty = 0;
-    text_file *f = listed ? text_open_listed(path) : text_open(path, "r");
-    // An open that lacked a descriptor gets back those of the read-ahead helpers.
-    if (f == nullptr && text_open_failure() == TEXT_FAILED && read_ahead_let_go())
-        f = listed ? text_open_listed(path) : text_open(path, "r");
-    if (f == nullptr) {
-        unreadable = text_open_failure() == TEXT_FAILED;
-        return nullptr;
-    }
-    char *value = header_word(f, HEADER_NAME, HEADERLINES, header, &empty);
-    unreadable = value == nullptr && text_read_failed(f);
-    text_close(f);
-    return unreadable ? nullptr : value;
-}
-
-// Copies the first `len` bytes of `from` to `to` + `at` within `size` bytes and terminates them;
-// returns where they end. Paths are joined so, as snprintf costs more than the rest of an
-// article's way to its open.
-size_t put_text(char *to, size_t size, size_t at, const char *from, size_t len)
-{
-    if (at > size - 1)
-        at = size - 1;
-    if (len > size - 1 - at)
-        len = size - 1 - at;
-    memcpy(to + at, from, len);
-    to[at + len] = '\0';
-    return at + len;
-}
-
-// Holds the number below the empty article `n` at `path` while it may still be being written;
-// one that has stood empty longer is passed over, so that a stray empty file does not hold the
-// number for ever.
-void judge_empty(uint32_t n, const char *path)
-{
-    find_data entry;
-    if (find_name(path, ATTR_ARCHIVE, &entry) != 0)
+    long age;
+    if (source->age(n, &age) != 0)
         return;
-    long age = find_age(&entry);
     int recent = age < EMPTY_WAIT && age > -EMPTY_AHEAD;
-    fprintf(stderr, "%s: empty article \"%s\" %s\n", PROGRAM_NAME, path, recent ? "held back" : "passed over");
+    fprintf(stderr, "%s: empty article \"%s\" %s\n", PROGRAM_NAME, source->path(n), recent ? "held back" : "passed over");
     if (recent)
         hold_below(n);
 }
 
-// Looks at article `n`, named `name` in the spool, and records it against every matching row;
-// `report_path` names it in the report.
-void take_article(uint32_t n, const char *name, const char *report_path)
+// Looks at article `n` and records it against every matching row; `report_path` names it in the
+// report. One that cannot be opened or read for a cause other than having gone since the listing
+// (no permission, no descriptor left, an I/O error) holds the number below it.
+void take_article(uint32_t n, const char *report_path)
 {
-    char path[PATHSIZE];
-    put_text(path, sizeof path, put_text(path, sizeof path, 0, settings.dir, strlen(settings.dir)), name,
-             strlen(name));
-    const char *archive = read_archive_name(path, 1);
+    int unreadable = 0, empty = 0;
+    const char *archive = nullptr;
+    text_file *f = source->open(n, &unreadable);
+    if (f != nullptr) {
+        archive = archive_name(f, header, &empty);
+        unreadable = archive == nullptr && text_read_failed(f);
+        text_close(f);
+    }
     if (archive == nullptr) {
         if (unreadable) {
-            fprintf(stderr, "%s: cannot read article \"%s\"\n", PROGRAM_NAME, path);
+            fprintf(stderr, "%s: cannot read article \"%s\"\n", PROGRAM_NAME, source->path(n));
             hold_below(n);
         } else if (empty) {
-            judge_empty(n, path);
+            judge_empty(n);
         }
         return;
     }
@@ -215,37 +175,57 @@ void take_article(uint32_t n, const char *name, const char *report_path)
     }
 }
 
-// Whether the read-ahead helper should ask for the file `name`: the test select_article makes
-// before it takes an article.
-int wanted_article(const char *name)
+// Returns the number of the article named `name` when it is one the run takes, its number
+// written plainly and above the last search number; else 0. The batch file names an article by
+// its number, so an article whose name is not its number written plainly (00012, -1, 123456~1,
+// or 65537 with 16-bit numbers) would have another file copied in its place.
+uint32_t new_article(const char *name)
 {
     uint32_t n = article_number(decimal_value_32(name));
-    return n > last_search && is_plain_number(name, n);
+    return n > last_search && is_plain_number(name, n) ? n : 0;
 }
 
-// The callback of the second listing: takes the articles the first one missed.
-int take_late(scan_record *record)
+// Whether the read-ahead may fetch the article named `name`: whether the scan will take it.
+int wanted_article(const char *name)
 {
-    uint32_t n = article_number(decimal_value_32(record->name));
-    if (n <= last_search || n > covered() || !is_plain_number(record->name, n) || is_listed(n))
-        return 0;
-    take_article(n, record->name, record->path);
-    return 0;
+    return new_article(name) != 0;
 }
 
-// Looks up by name the article `n` that the listing did not give; only a regular file (or a
-// link to one) is taken, as the listing would have.
+// The first listing's callback: a name that the run takes raises the highest number seen, whether
+// or not its article has a header that a row asks for.
+void select_listed(const char *name, const char *report_path)
+{
+    uint32_t n = new_article(name);
+    if (n == 0) {
+        uint32_t value = decimal_value_32(name);
+        if (article_number(value) != value && !wide_told && is_plain_number(name, value)) {
+            wide_told = 1;
+            fprintf(stderr, "%s: spool directory \"%s\" holds article numbers above 65535; use /numbers=32\n",
+                    PROGRAM_NAME, source->where);
+        }
+        return;
+    }
+    if (n > highest_seen)
+        highest_seen = n;
+    note_listed(n);
+    take_article(n, report_path);
+}
+
+// The second listing's callback: takes the articles the first one missed.
+void take_late(const char *name, const char *report_path)
+{
+    uint32_t n = new_article(name);
+    if (n == 0 || n > covered() || is_listed(n))
+        return;
+    take_article(n, report_path);
+}
+
+// Looks up by number the article `n` that the listing did not give.
 void look_up(uint32_t n)
 {
-    char name[NAMESIZE], path[PATHSIZE], report_path[PATHSIZE + NAMESIZE];
-    snprintf(name, sizeof name, "%u", static_cast<unsigned>(n));
-    put_text(path, sizeof path, put_text(path, sizeof path, 0, settings.dir, strlen(settings.dir)), name,
-             strlen(name));
-    find_data entry;
-    if (find_name(path, ATTR_ARCHIVE, &entry) != 0)
-        return;
-    snprintf(report_path, sizeof report_path, "%s%s", report_dir, name);
-    take_article(n, name, report_path);
+    const char *report_path = source->look_up(n);
+    if (report_path != nullptr)
+        take_article(n, report_path);
 }
 
 // Takes the articles numbered above the last search number and at most covered() that the
@@ -262,7 +242,7 @@ int take_late_arrivals()
     if (missed == 0)
         return 0;
     if (missed > LATE_LOOKUPS)
-        return dirscan(settings.dir, ATTR_ARCHIVE, take_late) == SCAN_CANNOT_SEARCH ? -1 : 0;
+        return source->list(take_late, nullptr);
     // Most missed numbers are articles that were cancelled or have expired: one failed look-up
     // each.
     unsigned i = 0;
@@ -277,13 +257,15 @@ int take_late_arrivals()
 
 }  // namespace
 
-int scan_spool()
+scan_result scan_articles(const article_source *from, uint32_t last)
 {
-    read_ahead_start(settings.dir, wanted_article);
-    int listed = dirscan(settings.dir, ATTR_ARCHIVE, select_article);
-    read_ahead_stop();
-    if (listed == SCAN_CANNOT_SEARCH || take_late_arrivals() < 0)
-        return -1;
+    source = from;
+    last_search = highest_seen = last;
+    scan_result result = {0, 0};
+    if (source->list(select_listed, wanted_article) < 0 || take_late_arrivals() < 0) {
+        result.highest = highest_seen;
+        return result;
+    }
     if (highest_seen > ceiling) {
         fprintf(stderr, "%s: more new articles than one run can follow; the next run looks above %u again\n",
                 PROGRAM_NAME, static_cast<unsigned>(ceiling));
@@ -291,39 +273,9 @@ int scan_spool()
     }
     if (lowest_held != 0 && lowest_held - 1 < highest_seen)
         highest_seen = lowest_held - 1;
-    return 0;
-}
-
-int select_article(scan_record *record)
-{
-    if (report_dir[0] == '\0')
-        put_text(report_dir, sizeof report_dir, 0, record->path, static_cast<size_t>(record->name - record->path));
-    uint32_t value = decimal_value_32(record->name);
-    uint32_t n = article_number(value);
-    // The batch file names an article by its number, so an article whose name is not its number
-    // written plainly (00012, -1, 123456~1, or 65537 with 16-bit numbers) would have another
-    // file copied in its place: it is not taken, and it does not raise the highest number seen.
-    if (!is_plain_number(record->name, n)) {
-        if (n != value && !wide_told && is_plain_number(record->name, value)) {
-            wide_told = 1;
-            fprintf(stderr, "%s: spool directory \"%s\" holds article numbers above 65535; use /numbers=32\n",
-                    PROGRAM_NAME, settings.dir);
-        }
-        return 0;
-    }
-    if (n <= last_search)
-        return 0;
-    if (n > highest_seen)
-        highest_seen = n;
-    note_listed(n);
-    read_ahead_taken();
-    take_article(n, record->name, record->path);
-    return 0;
-}
-
-char *archive_name_of(const char *path)
-{
-    return read_archive_name(path, 0);
+    result.highest = highest_seen;
+    result.searched = 1;
+    return result;
 }
 
 int flush_report()
@@ -338,14 +290,12 @@ void select_limit_room(unsigned entries)
 
 void select_reset()
 {
+    source = nullptr;
     last_search = 0;
     highest_seen = 0;
-    unreadable = 0;
-    empty = 0;
     lowest_held = 0;
     listed_count = 0;
     room = 0;
     ceiling = 0xFFFFFFFFu;
     wide_told = 0;
-    report_dir[0] = '\0';
 }

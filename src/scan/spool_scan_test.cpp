@@ -1,10 +1,14 @@
 // Article selection: the Archive-name reader on real article files, and the bookkeeping of the
-// highest numbers seen and found.
+// highest numbers seen and found, over a source that lists names in the order a test gives and
+// over the spool itself.
 #include "scan/spool_scan.h"
+#include "common/sizes.h"
 #include "config/mkstring.h"
 #include "config/settings.h"
 #include "platform/host_path.h"
 #include "platform/text_file.h"
+#include "scan/header.h"
+#include "scan/spool_source.h"
 #include "support/scratch.h"
 #include "run/reset.h"
 
@@ -12,8 +16,49 @@
 
 #include <string.h>
 #include <string>
+#include <vector>
 
 namespace {
+
+// An article source of the files in a scratch directory, listed in the order of `listing`: a
+// spool's listing may give its names in any order. Nothing is found by a look-up.
+std::vector<std::string> listing;
+std::string listing_dir;  // with its separator
+std::string listed_path;
+
+int list_in_order(article_listed listed, article_wanted)
+{
+    for (const std::string &name : listing) {
+        std::string path = listing_dir + name;
+        listed(name.c_str(), path.c_str());
+    }
+    return 0;
+}
+
+const char *find_nothing(uint32_t)
+{
+    return nullptr;
+}
+
+const char *path_in_dir(uint32_t n)
+{
+    listed_path = listing_dir + std::to_string(n);
+    return listed_path.c_str();
+}
+
+text_file *open_in_dir(uint32_t n, int *unreadable)
+{
+    text_file *f = text_open(path_in_dir(n), "r");
+    *unreadable = f == nullptr && text_open_failure() == TEXT_FAILED;
+    return f;
+}
+
+int no_age(uint32_t, long *)
+{
+    return -1;
+}
+
+article_source in_order = {"", list_in_order, find_nothing, open_in_dir, no_age, path_in_dir};
 
 class SelectTest : public ::testing::Test {
 protected:
@@ -22,12 +67,20 @@ protected:
         reset_run_state();
     }
 
-    // Returns what archive_name_of gives for an article holding `content`, "<null>" for null.
+    // Returns the archive name of an article holding `content`: "<null>" for none, "<empty>" for
+    // none in an article without a line.
     std::string name_of(const std::string &content)
     {
         dir.write("1", content);
-        const char *name = archive_name_of(dir.at("1").c_str());
-        return name == nullptr ? "<null>" : name;
+        text_file *f = text_open(dir.at("1").c_str(), "r");
+        if (f == nullptr)
+            return "<not opened>";
+        char buf[LINESIZE];
+        int empty = -1;
+        const char *name = archive_name(f, buf, &empty);
+        std::string result = name != nullptr ? name : empty == 1 ? "<empty>" : "<null>";
+        text_close(f);
+        return result;
     }
 
     void add_row(const char *archive)
@@ -37,14 +90,14 @@ protected:
         row.name = mkstring("");
     }
 
-    // Selects the entry named `name` under the scratch directory, as the scan would.
-    void select(const char *name)
+    // Scans the scratch directory as a listing in the order of `names` would give it, selecting
+    // the articles above `last`.
+    scan_result scan_in_order(const std::vector<std::string> &names, uint32_t last)
     {
-        scan_record record;
-        snprintf(settings.dir, sizeof settings.dir, "%s/", dir.path().c_str());
-        snprintf(record.path, sizeof record.path, "%s", dir.at(name).c_str());
-        record.name = strrchr(record.path, '/') + 1;
-        select_article(&record);
+        listing = names;
+        listing_dir = dir.path() + "/";
+        in_order.where = listing_dir.c_str();
+        return scan_articles(&in_order, last);
     }
 
     scratch_dir dir;
@@ -90,15 +143,23 @@ TEST_F(SelectTest, ArchiveNameIsTheFirstWordOfTheHeader)
         {"long lines count in pieces", std::string(511 * 48, 'x') + "Archive-name: piece\n", "piece"},
         {"piece 50 is not looked at", std::string(511 * 49, 'x') + "Archive-name: piece\n", "<null>"},
         {"a piece starting with the header", std::string(511, 'x') + "Archive-name: split\n", "split"},
-        {"empty file", "", "<null>"},
+        {"empty file", "", "<empty>"},
     };
     for (const header_case &c : cases)
         EXPECT_EQ(c.name, name_of(c.content)) << c.what;
 }
 
-TEST_F(SelectTest, AMissingArticleHasNoName)
+TEST_F(SelectTest, AnArticleGoneSinceTheListingIsPassedOverQuietly)
 {
-    EXPECT_EQ(nullptr, archive_name_of(dir.at("missing").c_str()));
+    add_row("a");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    scan_result found = scan_in_order({"5"}, 0);
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    EXPECT_EQ(1, found.searched);
+    EXPECT_EQ(5u, found.highest) << "nothing to try again";
+    EXPECT_EQ(0, archive_table.rows[0].found);
 }
 
 TEST_F(SelectTest, NewArticlesRaiseTheHighestNumbersAndOldOnesAreLeftAlone)
@@ -106,15 +167,13 @@ TEST_F(SelectTest, NewArticlesRaiseTheHighestNumbersAndOldOnesAreLeftAlone)
     add_row("unix-faq/faq/part1");
     add_row("macintosh/comm-faq");
     add_row("Unix-FAQ/faq/part1");
-    last_search = highest_seen = 1233;
     dir.write("1233", "Archive-name: unix-faq/faq/part1\n");
     dir.write("1234", "Archive-name: unix-faq/faq/part1\n");
     dir.write("1236", "archive-name: Macintosh/comm-faq\n");
     dir.write("1237", "no header\n");
     dir.write("1235", "Archive-name: unix-faq/faq/part1\n");
     testing::internal::CaptureStdout();
-    for (const char *name : {"1233", "1236", "1234", "1237", "1235", "readme", "0"})
-        select(name);
+    scan_result found = scan_in_order({"1233", "1236", "1234", "1237", "1235", "readme", "0"}, 1233);
     std::string out = testing::internal::GetCapturedStdout();
     std::string d = dir.path();
     for (char &c : d)
@@ -124,7 +183,8 @@ TEST_F(SelectTest, NewArticlesRaiseTheHighestNumbersAndOldOnesAreLeftAlone)
                   "\\1234 (unix-faq/faq/part1)\n" + d + "\\1235 (unix-faq/faq/part1)\n" + d +
                   "\\1235 (unix-faq/faq/part1)\n",
               out);
-    EXPECT_EQ(1237, highest_seen);
+    EXPECT_EQ(1, found.searched);
+    EXPECT_EQ(1237u, found.highest);
     EXPECT_EQ(1235, archive_table.rows[0].found);
     EXPECT_EQ(1236, archive_table.rows[1].found);
     EXPECT_EQ(1235, archive_table.rows[2].found);
@@ -136,22 +196,21 @@ TEST_F(SelectTest, NamesCountModulo65536ButOnlyPlainNumbersAreTaken)
     // 123456~1 (57920) would name another file: they are not taken and raise nothing. A 16-bit
     // run says once that the spool holds plain numbers above 65535.
     add_row("a");
+    const std::vector<std::string> names = {"65537", "00012", "-1", "+5", "123456~1", "70000"};
+    for (const std::string &name : names)
+        dir.write(name, "Archive-name: a\n");
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    for (const char *name : {"65537", "00012", "-1", "+5", "123456~1", "70000"}) {
-        dir.write(name, "Archive-name: a\n");
-        select(name);
-    }
+    scan_result found = scan_in_order(names, 0);
     EXPECT_EQ("", testing::internal::GetCapturedStdout());
     EXPECT_EQ("artsift: spool directory \"" + dir.path() + "/\" holds article numbers above 65535; use /numbers=32\n",
               testing::internal::GetCapturedStderr());
-    EXPECT_EQ(0, highest_seen);
+    EXPECT_EQ(0u, found.highest);
     EXPECT_EQ(0, archive_table.rows[0].found);
 
     dir.write("12", "Archive-name: a\n");
     testing::internal::CaptureStdout();
-    last_search = 0;
-    select("12");
+    scan_in_order({"12"}, 0);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(12, archive_table.rows[0].found);
 }
@@ -161,7 +220,7 @@ TEST_F(SelectTest, AListingLargerThanTheStoreHoldsTheNumberBelowWhatItCannotVouc
     // With room for 8 numbers, a spool of 40 is taken whole run after run: each run saves a
     // number below which it has seen every number, and says that the rest wait.
     add_row("a");
-    snprintf(settings.dir, sizeof settings.dir, "%s/", dir.path().c_str());
+    const std::string spool = dir.path() + "/";
     for (unsigned n = 1; n <= 40; ++n)
         dir.write(std::to_string(n), "Archive-name: a\n");
     std::string reported;
@@ -170,19 +229,19 @@ TEST_F(SelectTest, AListingLargerThanTheStoreHoldsTheNumberBelowWhatItCannotVouc
     while (saved < 40 && runs < 40) {
         select_reset();
         select_limit_room(8);
-        last_search = highest_seen = saved;
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        ASSERT_EQ(0, scan_spool());
+        scan_result found = scan_articles(spool_source(spool.c_str()), saved);
         reported += testing::internal::GetCapturedStdout();
         std::string err = testing::internal::GetCapturedStderr();
-        ASSERT_GT(highest_seen, saved) << "every run gets on";
-        if (highest_seen < 40) {
+        ASSERT_EQ(1, found.searched);
+        ASSERT_GT(found.highest, saved) << "every run gets on";
+        if (found.highest < 40) {
             EXPECT_EQ("artsift: more new articles than one run can follow; the next run looks above " +
-                          std::to_string(highest_seen) + " again\n",
+                          std::to_string(found.highest) + " again\n",
                       err);
         }
-        saved = highest_seen;
+        saved = found.highest;
         ++runs;
     }
     EXPECT_EQ(40u, saved);

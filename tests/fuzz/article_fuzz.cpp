@@ -1,11 +1,13 @@
 // Fuzz target: the Archive-name reader on an article of random bytes (NUL bytes, lone carriage
-// returns, Ctrl-Z, long lines, no line end). The article is written to a scratch file and read
-// by archive_name_of; its answer is compared with a plain model of the DOS text rules worked
+// returns, Ctrl-Z, long lines, no line end). The article is written to a scratch file, opened
+// and read by archive_name; its answer is compared with a plain model of the DOS text rules worked
 // out on the bytes in memory: a carriage return before a line feed is dropped, the first Ctrl-Z
 // ends the file, lines are at most 511 bytes, and only the first 49 are looked at.
 #include "support.h"
 
-#include "scan/spool_scan.h"
+#include "common/sizes.h"
+#include "platform/text_file.h"
+#include "scan/header.h"
 
 #include <string.h>
 
@@ -78,10 +80,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const std::string path = fuzz_dir() + "/1234";
     write_bytes(path, data, size);
     int descriptors = open_descriptors();
-    const char *found = archive_name_of(path.c_str());
+    text_file *f = text_open(path.c_str(), "r");
+    check(f != nullptr, "the article could not be opened");
+    char buf[LINESIZE];
+    int empty = 0;
+    const char *found = archive_name(f, buf, &empty);
+    text_close(f);
     check(open_descriptors() == descriptors, "the article was left open");
     std::string expected;
-    bool has = model_name(dos_text(data, size), &expected);
+    const std::string text = dos_text(data, size);
+    bool has = model_name(text, &expected);
+    check(empty == (text.empty() ? 1 : 0), "an article without a line taken for one with lines, or the other way");
     check(has == (found != nullptr), "header found by one reading and not by the other");
     if (found != nullptr) {
         check(strlen(found) <= LONGEST_LINE, "a name longer than a line");

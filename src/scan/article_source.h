@@ -1,0 +1,42 @@
+// Where the selection takes its articles from: a listing of their names, and the opening of an
+// article by its number. The selection, the report and the batch file know no more of the source
+// than this; the spool directory is the one source (scan/spool_source.h).
+#ifndef ARTSIFT_SCAN_ARTICLE_SOURCE_H
+#define ARTSIFT_SCAN_ARTICLE_SOURCE_H
+
+#include "platform/text_file.h"
+
+#include <stdint.h>
+
+// Called for every name that a listing gives, with the path that the match report names it by.
+typedef void (*article_listed)(const char *name, const char *report_path);
+
+// Returns 1 when the selection will open the article named `name`, else 0. It may be called on
+// other threads while a listing runs, so it may only read what stays the same meanwhile.
+typedef int (*article_wanted)(const char *name);
+
+struct article_source {
+    const char *where;  // the source, as messages name it
+
+    // Calls `listed` for every name of the source, in the listing's order; with `wanted` (which
+    // may be null) the source may fetch the wanted articles ahead of the listing. Returns 0, or -1
+    // when the source cannot be listed whole (after the calls for what it gave).
+    int (*list)(article_listed listed, article_wanted wanted);
+
+    // Returns the path that the report names article `n` by, in a buffer the next call
+    // overwrites, when a listing would give it now; null when it would not.
+    const char *(*look_up)(uint32_t n);
+
+    // Returns article `n` opened to read; null when it cannot be opened, with `*unreadable` 1 when
+    // it is there but cannot be read and 0 when it has gone.
+    text_file *(*open)(uint32_t n, int *unreadable);
+
+    // Puts in `*age` the seconds from the last change of article `n` to the clock (negative for a
+    // change dated ahead of the clock); returns 0, or -1 when it has gone.
+    int (*age)(uint32_t n, long *age);
+
+    // Returns the path that messages name article `n` by, in a buffer the next call overwrites.
+    const char *(*path)(uint32_t n);
+};
+
+#endif
