@@ -2,10 +2,12 @@
 // is checked against (for every kind of row, the longest line longest_row_line gives is the
 // longest that write_batch writes for the row with an article name of 8 characters), and the
 // exit status: 1 for a run without work, or-ed with /norun and kept to the low 8 bits that MS-DOS
-// hands on as the error level, on every host the same.
+// hands on as the error level, on every host the same; and that a reset forgets the batch file
+// being written.
 #include "output/batch.h"
 #include "config/settings.h"
 #include "config/switches.h"
+#include "platform/text_file.h"
 #include "run/reset.h"
 #include "support/scratch.h"
 
@@ -69,6 +71,27 @@ TEST(BatchTest, TheLongestLineOfARowIsTheLongestThatTheBatchFileGets)
             EXPECT_EQ(longest, longest_row_line(archive_table.rows[i], settings.dir)) << c.what << ", row " << i + 1;
         }
     }
+    reset_run_state();
+}
+
+TEST(BatchTest, AResetForgetsTheBatchFileBeingWritten)
+{
+    // The reset closes every file; a batch file still taken for waiting would be another file
+    // by the time a later drop_batch discards it.
+    scratch_dir dir;
+    scoped_chdir in(dir.path());
+    reset_run_state();
+    char line[] = "/batch='out.bat' /archive=a";
+    ASSERT_TRUE(parse_switches(line) > 0 && apply_line() == 0);
+    archive_table.rows[0].found = 5;
+    ASSERT_EQ(1u, write_batch(settings.dir, 5));
+    reset_run_state();
+    text_file *other = text_open("other.txt", "w");
+    ASSERT_NE(nullptr, other);
+    ASSERT_EQ(0, text_write(other, "kept\n", 5));
+    drop_batch();
+    EXPECT_EQ(0, text_close(other));
+    EXPECT_EQ("kept\r\n", dir.read("other.txt"));
     reset_run_state();
 }
 
