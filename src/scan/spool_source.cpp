@@ -29,9 +29,10 @@ const char *path_of(uint32_t n)
     return article;
 }
 
+// The scanner's callback: hands every name on, and tells the read-ahead helpers of each one
+// that the selection takes. The name lies within the record's path, so its directory part fits.
 int pass_on(scan_record *record)
 {
-    // The name lies within the record's path, so its directory part fits.
     if (report_dir[0] == '\0') {
         size_t len = static_cast<size_t>(record->name - record->path);
         memcpy(report_dir, record->path, len);
