@@ -138,7 +138,8 @@ void judge_empty(uint32_t n)
     if (source->age(n, &age) != 0)
         return;
     int recent = age < EMPTY_WAIT && age > -EMPTY_AHEAD;
-    fprintf(stderr, "%s: empty article \"%s\" %s\n", PROGRAM_NAME, source->path(n), recent ? "held back" : "passed over");
+    fprintf(stderr, "%s: empty article \"%s\" %s\n", PROGRAM_NAME, source->path(n),
+            recent ? "held back" : "passed over");
     if (recent)
         hold_below(n);
 }
