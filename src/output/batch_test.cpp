@@ -6,7 +6,7 @@
 #include "output/batch.h"
 #include "config/settings.h"
 #include "config/switches.h"
-#include "run/reset.h"
+#include "support/reset.h"
 #include "support/scratch.h"
 
 #include <gtest/gtest.h>
