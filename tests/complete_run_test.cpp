@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -250,6 +251,12 @@ const complete_case CASES[] = {
         "<missing>", "0\r\n"},
        {"cfg", "last", "spool"}}}},
 };
+
+// A failing case is named in the report by its name alone.
+void PrintTo(const complete_case &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class CompleteRunTest : public ::testing::TestWithParam<complete_case> {
 protected:
