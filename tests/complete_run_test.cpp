@@ -28,15 +28,16 @@ struct run_step {
     std::vector<std::string> listing;
 };
 
+// A case: what is put into the scratch directory first, where its runs keep their batch and last
+// files, and the runs. Reports are compared sorted, as they follow the listing.
 struct complete_case {
     const char *name;
     void (*prepare)(const scratch_dir &dir);  // or null
-    run_files files;  // the report is always compared sorted: every single-line one is so too
+    run_files files;
     std::vector<run_step> steps;
 };
 
 const run_files DOS_FILES = {"c:/faqbatch.bat", "c:/waffle/artsift/lastfind", true};
-const run_files LOCAL_FILES = {"out.bat", "last", true};
 
 std::string local(const std::string &config)
 {
@@ -144,7 +145,7 @@ const complete_case CASES[] = {
        {}}}},
     {"NolastReadsEveryNumberedArticle",
      nullptr,
-     LOCAL_FILES,
+     SORTED_REPORT,
      {{"nolast in the parameters",
        {{"last", "1237\r\n"},
         {"spool/5", "Archive-name: a\n"},
@@ -164,10 +165,10 @@ const complete_case CASES[] = {
        {},
        {1, BANNER, "", "<missing>", "1300\r\n"},
        {}}}},
-    {"NorunIsOredIntoTheExitStatus", nullptr, LOCAL_FILES, norun_steps()},
+    {"NorunIsOredIntoTheExitStatus", nullptr, SORTED_REPORT, norun_steps()},
     {"TheHeaderCountsOnLine49AndNotOn50",
      nullptr,
-     LOCAL_FILES,
+     SORTED_REPORT,
      {{"",
        {{"spool/49", lines_before_the_header(48) + "Archive-name: a\n"},
         {"spool/50", lines_before_the_header(49) + "Archive-name: a\n"}},
@@ -178,7 +179,7 @@ const complete_case CASES[] = {
        {}}}},
     {"EveryRowOfAnArchiveTakesTheNewestPosting",
      nullptr,
-     LOCAL_FILES,
+     SORTED_REPORT,
      {{"",
        {{"last", "100\r\n"},
         {"spool/101", "Archive-name: Unix-FAQ/part1\n"},
@@ -193,7 +194,7 @@ const complete_case CASES[] = {
         "copy spool\\104 t\\u1\r\npkzip -mex u.zip t\\u1\r\ncopy spool\\104 t\\v1\r\npkzip -mex v.zip t\\v1\r\n",
         "104\r\n"},
        {}}}},
-    {"TheLastNumberIsReadAsAnUnsignedNumber", nullptr, LOCAL_FILES, last_number_steps()},
+    {"TheLastNumberIsReadAsAnUnsignedNumber", nullptr, SORTED_REPORT, last_number_steps()},
     {"PathsAreFoundAsADosFileSystemWouldFindThem",
      nullptr,
      {"out.bat", "State/LAST", true},
@@ -215,7 +216,7 @@ const complete_case CASES[] = {
     // batch file copies from it; the report shows the path as the scanner lowers it.
     {"TheSpoolIsReadWhereTheBatchFileCopiesFrom",
      nullptr,
-     LOCAL_FILES,
+     SORTED_REPORT,
      {{"",
        {{"Spool/7", "Archive-name: a\n"},
         {"Spool/8", "Archive-name: a\n"},
@@ -229,7 +230,7 @@ const complete_case CASES[] = {
        {"Spool", "cfg", "last", "last.lock", "out.bat", "spool"}}}},
     {"WithSwitcharSlashTheScannerWritesBackslashes",
      nullptr,
-     LOCAL_FILES,
+     SORTED_REPORT,
      {{"",
        {{"spool/sub/7", "Archive-name: a\n"}, {"last", "0\r\n"}},
        "/dir='spool/sub/' /last='last' /batch='out.bat' /archive='a'\n",
@@ -241,7 +242,7 @@ const complete_case CASES[] = {
     // files than the ones read: the run stops before it touches a file.
     {"ASpoolWithoutTrailingSeparatorIsRefused",
      nullptr,
-     LOCAL_FILES,
+     SORTED_REPORT,
      {{"",
        {{"spool/7", "Archive-name: a\n"}, {"last", "0\r\n"}},
        "/dir='spool' /last='last' /batch='out.bat' /archive='a'\n",
