@@ -4,6 +4,7 @@
 // saves the number as its last step, and only when every row's copy and packer succeeded, so
 // that a run or a script stopped at any point, a batch file never run and a row that fails all
 // leave the number as it was: the next run takes the same postings again.
+#include "support/outcome.h"
 #include "support/scratch.h"
 #include "support/shim.h"
 
@@ -93,11 +94,8 @@ TEST_F(CommitTest, TheBatchFileEndsWithTheSaveAndTheRunLeavesTheNumber)
     for (const auto &c : cases) {
         dir.write("last", "3\r\n");
         run_result r = run(c.settings);
-        EXPECT_EQ(0, r.status) << c.what;
-        EXPECT_EQ(BANNER, r.err) << c.what;
-        EXPECT_EQ(sorted_lines("spool\\7 (a)\nspool\\9 (b)\n"), sorted_lines(r.out)) << c.what;
-        EXPECT_EQ(c.batch, dir.read("out.bat")) << c.what;
-        EXPECT_EQ("3\r\n", dir.read("last")) << c.what;
+        expect_outcome({0, BANNER, sorted_lines("spool\\7 (a)\nspool\\9 (b)\n"), c.batch, "3\r\n"}, r, dir, c.what,
+                       SORTED_REPORT);
     }
 }
 

@@ -5,6 +5,7 @@
 // deliver: the same run again does the same, and once the fault is mended the article is taken.
 // A lock that cannot be taken and a standard descriptor left closed stop the run the same way;
 // files rewritten where they stand, or replaced, keep nothing of the old file but its mode.
+#include "support/outcome.h"
 #include "support/scratch.h"
 #include "support/shim.h"
 
@@ -59,12 +60,8 @@ protected:
 
     void expect(const fault_case &c, const run_result &r, const char *which)
     {
-        std::string what = std::string(c.fault) + ", " + which;
-        EXPECT_EQ(c.status, r.status) << what;
-        EXPECT_EQ(std::string(BANNER) + c.message, r.err) << what;
-        EXPECT_EQ(c.report, r.out) << what;
-        EXPECT_EQ(c.batch, dir.read("out.bat")) << what;
-        EXPECT_EQ(c.last, dir.read("last")) << what;
+        expect_outcome({c.status, BANNER + std::string(c.message), c.report, c.batch, c.last}, r, dir,
+                       std::string(c.fault) + ", " + which);
     }
 
     scratch_dir dir;
@@ -176,11 +173,9 @@ TEST_F(FaultTest, ALockThatCannotBeTakenStopsTheRun)
         else if (what == "lock file that is a link to a file")
             dir.symlink("other", "last.lock");
         run_result r = run_base(dir, c.shim != nullptr ? std::vector<std::string>{c.shim} : std::vector<std::string>{});
-        EXPECT_EQ(1, r.status) << c.what;
-        EXPECT_EQ(std::string(BANNER) + "artsift: cannot take the lock file \"last.lock\"\n", r.err) << c.what;
-        EXPECT_EQ("", r.out) << c.what;
-        EXPECT_EQ("<missing>", dir.read("out.bat")) << c.what;
-        EXPECT_EQ("3\r\n", dir.read("last")) << c.what;
+        expect_outcome({1, BANNER + std::string("artsift: cannot take the lock file \"last.lock\"\n"), "", "<missing>",
+                        "3\r\n"},
+                       r, dir, c.what);
         EXPECT_EQ("kept\n", dir.read("other")) << c.what;
         EXPECT_FALSE(dir.exists("nowhere")) << c.what;
 
@@ -238,11 +233,10 @@ TEST_F(FaultTest, AClosedStandardDescriptorIsNeverAFileOfTheRun)
     for (const descriptor_case &c : cases) {
         std::string script = std::string("exec \"$0\" \"$@\" ") + c.redirections;
         run_result r = run_artsift(dir.path(), {"-c", script, ARTSIFT_BINARY, "cfg"}, {}, "/bin/sh");
-        EXPECT_EQ(c.status, r.status) << c.redirections;
-        EXPECT_EQ(c.message != nullptr ? std::string(BANNER) + c.message : "", r.err) << c.redirections;
-        EXPECT_EQ(c.delivered ? REPORT_7 : "", r.out) << c.redirections;
-        EXPECT_EQ(c.delivered ? BATCH_7 : "<missing>", dir.read("out.bat")) << c.redirections;
-        EXPECT_EQ(c.delivered ? "7\r\n" : "3\r\n", dir.read("last")) << c.redirections;
+        expect_outcome({c.status, c.message != nullptr ? BANNER + std::string(c.message) : "",
+                        c.delivered ? REPORT_7 : "", c.delivered ? BATCH_7 : "<missing>",
+                        c.delivered ? "7\r\n" : "3\r\n"},
+                       r, dir, c.redirections);
         EXPECT_EQ("", dir.read("last.lock")) << c.redirections;
         dir.remove("out.bat");
         dir.write("last", "3\r\n");

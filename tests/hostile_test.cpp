@@ -2,6 +2,7 @@
 // files, articles far too large to read whole, binary bytes, very many articles and names that
 // are not plain numbers: every run ends, reads only what it must, and reports, batches and saves
 // exactly what the plain articles call for.
+#include "support/outcome.h"
 #include "support/scratch.h"
 
 #include <gtest/gtest.h>
@@ -90,11 +91,7 @@ TEST_F(HostileSpoolTest, EntriesThatAreNoOrdinaryFilesAreNeitherOpenedNorCounted
         }
         dir.write("last", "3\r\n");
         run_result r = run("/archive='a' /name=a.faq\n");
-        EXPECT_EQ(0, r.status) << c.what;
-        EXPECT_EQ(BANNER, r.err) << c.what;
-        EXPECT_EQ("spool\\5 (a)\n", r.out) << c.what;
-        EXPECT_EQ(batch_row(5, "a.faq"), dir.read("out.bat")) << c.what;
-        EXPECT_EQ("5\r\n", dir.read("last")) << c.what;
+        expect_outcome({0, BANNER, "spool\\5 (a)\n", batch_row(5, "a.faq"), "5\r\n"}, r, dir, c.what);
         if (writer >= 0) {
             char left[64];
             EXPECT_EQ(static_cast<ssize_t>(sizeof header - 1), read(writer, left, sizeof left))
@@ -142,11 +139,9 @@ TEST_F(HostileSpoolTest, HugeArticlesAreReadOnlyAsFarAsTheFirst49Pieces)
         dir.write("last", "0\r\n");
         write_big(dir.at("spool/7"), c.size, c.fill, c.header_at, "Archive-name: a b\n");
         run_result r = run("/archive='a' /name=a.faq\n");
-        EXPECT_EQ(c.found ? 0 : 1, r.status) << c.what;
-        EXPECT_EQ(BANNER, r.err) << c.what;
-        EXPECT_EQ(c.found ? "spool\\7 (a)\n" : "", r.out) << c.what;
-        EXPECT_EQ(c.found ? batch_row(7, "a.faq") : "<missing>", dir.read("out.bat")) << c.what;
-        EXPECT_EQ("7\r\n", dir.read("last")) << c.what;
+        expect_outcome({c.found ? 0 : 1, BANNER, c.found ? "spool\\7 (a)\n" : "",
+                        c.found ? batch_row(7, "a.faq") : "<missing>", "7\r\n"},
+                       r, dir, c.what);
         EXPECT_LT(last_child_max_rss_kb(), small_rss + 16 * 1024) << c.what << ": the article was held in memory";
         unlink(dir.at("spool/7").c_str());
     }
@@ -192,11 +187,9 @@ TEST_F(HostileSpoolTest, BinaryBytesInArticles)
         dir.write("last", "6\r\n");
         dir.write("spool/7", c.article);
         run_result r = run(c.rows);
-        EXPECT_EQ(c.report.empty() ? 1 : 0, r.status) << c.what;
-        EXPECT_EQ(BANNER, r.err) << c.what;
-        EXPECT_EQ(c.report, r.out) << c.what;
-        EXPECT_EQ("7\r\n", dir.read("last")) << c.what;
-        EXPECT_EQ(c.report.empty() ? "<missing>" : batch_row(7, ""), dir.read("out.bat")) << c.what;
+        expect_outcome({c.report.empty() ? 1 : 0, BANNER, c.report, c.report.empty() ? "<missing>" : batch_row(7, ""),
+                        "7\r\n"},
+                       r, dir, c.what);
     }
 }
 
@@ -218,11 +211,7 @@ TEST_F(HostileSpoolTest, TwentyThousandArticles)
     }
     dir.write("last", "0\r\n");
     run_result r = run(rows);
-    EXPECT_EQ(0, r.status);
-    EXPECT_EQ(BANNER, r.err);
-    EXPECT_EQ(sorted_lines(expected_report), sorted_lines(r.out));
-    EXPECT_EQ(expected_batch, dir.read("out.bat"));
-    EXPECT_EQ("20000\r\n", dir.read("last"));
+    expect_outcome({0, BANNER, sorted_lines(expected_report), expected_batch, "20000\r\n"}, r, dir, "", SORTED_REPORT);
 
     // The next run looks only at the articles that came since.
     dir.write("spool/20001", "Archive-name: g1\n");
@@ -255,16 +244,14 @@ TEST_F(HostileSpoolTest, NamesThatAreNotPlainNumbers)
         dir.write("last", std::string(c.last_before) + "\r\n");
         run_result r = run("/archive='a'\n");
         std::string what = std::string(c.name) + " after " + c.last_before;
-        EXPECT_EQ(c.taken ? 0 : 1, r.status) << what;
-        EXPECT_EQ(std::string(BANNER) + (strcmp(c.name, "65537") == 0 ? "artsift: spool directory \"spool/\" holds "
-                                                                        "article numbers above 65535; use /numbers=32\n"
-                                                                      : ""),
-                  r.err)
-            << what;
-        EXPECT_EQ(c.taken ? std::string("spool\\") + c.name + " (a)\n" : "", r.out) << what;
-        EXPECT_EQ(c.taken ? batch_row(static_cast<unsigned>(atoi(c.name)), "") : "<missing>", dir.read("out.bat"))
-            << what;
-        EXPECT_EQ(std::string(c.last_after) + "\r\n", dir.read("last")) << what;
+        std::string message = strcmp(c.name, "65537") == 0
+                                  ? "artsift: spool directory \"spool/\" holds article numbers above 65535; "
+                                    "use /numbers=32\n"
+                                  : "";
+        expect_outcome({c.taken ? 0 : 1, BANNER + message, c.taken ? std::string("spool\\") + c.name + " (a)\n" : "",
+                        c.taken ? batch_row(static_cast<unsigned>(atoi(c.name)), "") : "<missing>",
+                        std::string(c.last_after) + "\r\n"},
+                       r, dir, what);
         unlink(dir.at(std::string("spool/") + c.name).c_str());
         unlink(dir.at("out.bat").c_str());
     }
@@ -305,11 +292,8 @@ TEST_F(HostileSpoolTest, BinaryBytesInTheConfigurationFile)
     for (const auto &c : cases) {
         dir.write("last", "6\r\n");
         run_result r = run(c.config);
-        EXPECT_EQ(c.status, r.status) << c.what;
-        EXPECT_EQ(BANNER + c.message, r.err) << c.what;
-        EXPECT_EQ(c.report, r.out) << c.what;
-        EXPECT_EQ(c.batch, dir.read("out.bat")) << c.what;
-        EXPECT_EQ(c.status == 1 ? "6\r\n" : "8\r\n", dir.read("last")) << c.what;
+        expect_outcome({c.status, BANNER + c.message, c.report, c.batch, c.status == 1 ? "6\r\n" : "8\r\n"}, r, dir,
+                       c.what);
         dir.remove("out.bat");
     }
 }

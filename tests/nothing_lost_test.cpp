@@ -6,6 +6,7 @@
 // own is rewritten in place rather than not at all. A scan slowed as a cold disk slows it, which
 // starts the read-ahead helpers, does exactly what a fast one does. The races and faults are
 // brought about by the spool's test double, preloaded into the program, at a set point.
+#include "support/outcome.h"
 #include "support/scratch.h"
 #include "support/shim.h"
 
@@ -484,11 +485,9 @@ TEST_F(NothingLostTest, OneRunAtATime)
     for (const char *params : {"", "/nolast"}) {
         run_result second = run_artsift(dir.path(), params[0] != '\0' ? std::vector<std::string>{"cfg", params}
                                                                       : std::vector<std::string>{"cfg"});
-        EXPECT_EQ(1, second.status) << params;
-        EXPECT_EQ(std::string(BANNER) + "artsift: another run is using \"last\"\n", second.err) << params;
-        EXPECT_EQ("", second.out) << params;
-        EXPECT_EQ("the batch file being run\r\n", dir.read("out.bat")) << params;
-        EXPECT_EQ("7\r\n", dir.read("last")) << params;
+        expect_outcome({1, BANNER + std::string("artsift: another run is using \"last\"\n"), "",
+                        "the batch file being run\r\n", "7\r\n"},
+                       second, dir, params);
     }
     close(held);
     run_result after = run();

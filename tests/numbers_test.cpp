@@ -1,6 +1,7 @@
 // End to end: article numbers of 16 bits (the default) and of 32 bits (/numbers=32): which
 // articles are taken, the number saved, and how each width reads a last file the other wrote.
 // Spool names have an 8.3 form, so the highest article a spool can show is 99999999.
+#include "support/outcome.h"
 #include "support/scratch.h"
 
 #include <gtest/gtest.h>
@@ -53,15 +54,12 @@ TEST(NumbersTest, ThirtyTwoBitNumbersTakeArticlesPast65535AndSixteenBitOnesDoNot
         bool wide = false;
         for (const std::string &name : c.spool)
             wide = wide || std::stoul(name) > 65535;
-        EXPECT_EQ(std::string(BANNER) +
-                      (sixteen && wide ? "artsift: spool directory \"spool/\" holds article numbers above 65535; "
-                                         "use /numbers=32\n"
-                                       : ""),
-                  r.err)
-            << c.what;
-        EXPECT_EQ(c.report, sorted_lines(r.out)) << c.what;
-        EXPECT_EQ(c.taken != 0 ? batch_row(c.taken, "a.faq") : "<missing>", dir.read("out.bat")) << c.what;
-        EXPECT_EQ(c.last_after, dir.read("last")) << c.what;
+        std::string message = sixteen && wide ? "artsift: spool directory \"spool/\" holds article numbers above "
+                                                "65535; use /numbers=32\n"
+                                              : "";
+        expect_outcome({c.taken != 0 ? 0 : 1, BANNER + message, c.report,
+                        c.taken != 0 ? batch_row(c.taken, "a.faq") : "<missing>", c.last_after},
+                       r, dir, c.what, SORTED_REPORT);
     }
 }
 

@@ -1,5 +1,6 @@
 // End to end: the run frame of the built program: banner, usage, the configuration file, the
 // parameters line, and the refusals that stop a run before any file is touched.
+#include "support/outcome.h"
 #include "support/scratch.h"
 
 #include <gtest/gtest.h>
@@ -208,11 +209,7 @@ TEST_F(RunTest, ATypoThatPassesASwitchOverIsTold)
     for (const auto &c : cases) {
         dir.write("last", "0\r\n");
         run_result r = run(BASE + c.config, c.params);
-        EXPECT_EQ(0, r.status) << c.what;
-        EXPECT_EQ(BANNER + c.message, r.err) << c.what;
-        EXPECT_EQ("spool\\1 (x)\n", r.out) << c.what;
-        EXPECT_EQ(c.batch, dir.read("out.bat")) << c.what;
-        EXPECT_EQ("1\r\n", dir.read("last")) << c.what;
+        expect_outcome({0, BANNER + c.message, "spool\\1 (x)\n", c.batch, "1\r\n"}, r, dir, c.what);
     }
 }
 

@@ -2,7 +2,7 @@
 #include "config/settings.h"
 #include "config/mkstring.h"
 #include "config/switches.h"
-#include "run/reset.h"
+#include "support/reset.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "config/settings.h"
 #include "config/switches.h"
 #include "platform/text_file.h"
-#include "run/reset.h"
+#include "support/reset.h"
 #include "support/scratch.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The directory search on real POSIX directories: the attribute rules, sizes through links, roots
 // without dot entries, and the packed time and date words.
-#include "platform/dir_search_fixture.h"
+#include "support/dir_search_fixture.h"
 #include "platform/host_path.h"
 #include "platform/local_time.h"
 #include "support/scratch.h"

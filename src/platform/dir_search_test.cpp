@@ -1,6 +1,6 @@
 // The directory search: 8.3 template matching, the attribute rules on real directories, the
 // packed time and date words, and the search state that each search keeps to itself.
-#include "platform/dir_search_fixture.h"
+#include "support/dir_search_fixture.h"
 #include "platform/host_path.h"
 #include "platform/local_time.h"
 #include "support/scratch.h"

@@ -1,6 +1,6 @@
 // DOS text files on a POSIX host: write errors reported at close, the kinds of file that can be
 // removed, writing into a file or directory of another case, and a FIFO that does not block.
-#include "platform/text_file_fixture.h"
+#include "support/text_file_fixture.h"
 #include "common/sizes.h"
 #include "platform/host_path.h"
 #include "support/scratch.h"

@@ -1,6 +1,6 @@
 // DOS text files on real files: line ends and Ctrl-Z on reading, CR LF on writing, write errors
 // reported at close, and the kinds of file that cannot be opened or removed.
-#include "platform/text_file_fixture.h"
+#include "support/text_file_fixture.h"
 #include "common/sizes.h"
 #include "platform/host_path.h"
 #include "support/scratch.h"

@@ -6,7 +6,7 @@
 #include "platform/local_time.h"
 #include "platform/text_file.h"
 #include "support/scratch.h"
-#include "run/reset.h"
+#include "support/reset.h"
 
 #include <gtest/gtest.h>
 

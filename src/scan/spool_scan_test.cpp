@@ -10,7 +10,7 @@
 #include "scan/header.h"
 #include "scan/spool_source.h"
 #include "support/scratch.h"
-#include "run/reset.h"
+#include "support/reset.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "run/reset.h"
+#include "support/reset.h"
 
 #include <string>
 

@@ -31,9 +31,11 @@
 //   SHIM_LOG=FILE       at exit, FILE gets a line "opendir PATH" for every directory opened by
 //                       path, in order, and "helpers opened articles" if a helper thread did.
 // Articles are what the program opens relative to an open directory (openat), and the names
-// whose status it takes; apart from the listings and directories named above, nothing else is
-// touched. Only the program's main thread is seen: the calls of a helper thread (the read-ahead)
-// go straight to the host, so that what happens to the scan does not depend on the helper's pace.
+// whose status it takes. Beyond the articles, the listings and the directories named above, only
+// files opened by path (the .new and read-only refusals) and renames (the kill, the signal and
+// the window) are touched. The settings are read once, when the double is loaded. Only the
+// program's main thread is seen: the calls of a helper thread (the read-ahead) go straight to the
+// host, renames aside, so that what happens to the scan does not depend on the helper's pace.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
@@ -89,6 +91,34 @@ void split(const char *text, name_list *l)
     }
 }
 
+// The settings, by their names in the environment; each is read once, as its text (null when
+// unset) and that text as a number (0 when unset).
+enum setting_id {
+    ARRIVE_FROM, ARRIVE_AFTER, ARRIVE_HIDDEN, FAIL, VANISH, FIFO, LOCK_PROBE, KILL_AT_RENAME,
+    SIGNAL_AFTER_RENAME, WINDOW_LOG, DENY_NEW, READ_ONLY, SLOW_US, LIST_FAIL_AFTER, OPENDIR_FAIL, LOG,
+    SETTINGS
+};
+const char *const SETTING_NAMES[SETTINGS] = {
+    "SHIM_ARRIVE_FROM", "SHIM_ARRIVE_AFTER", "SHIM_ARRIVE_HIDDEN", "SHIM_FAIL", "SHIM_VANISH", "SHIM_FIFO",
+    "SHIM_LOCK_PROBE", "SHIM_KILL_AT_RENAME", "SHIM_SIGNAL_AFTER_RENAME", "SHIM_WINDOW_LOG", "SHIM_DENY_NEW",
+    "SHIM_READ_ONLY", "SHIM_SLOW_US", "SHIM_LIST_FAIL_AFTER", "SHIM_OPENDIR_FAIL", "SHIM_LOG",
+};
+struct setting {
+    const char *text;
+    long number;
+};
+setting settings[SETTINGS];
+
+const char *text(setting_id id)
+{
+    return settings[id].text;
+}
+
+long number(setting_id id)
+{
+    return settings[id].number;
+}
+
 // The first listing and what happens to it.
 DIR *first = nullptr;
 long given = 0;
@@ -114,7 +144,7 @@ long long now_us()
 
 void probe_lock()
 {
-    const char *path = getenv("SHIM_LOCK_PROBE");
+    const char *path = text(LOCK_PROBE);
     if (path == nullptr || lock_seen != nullptr)
         return;
     int fd = next<int (*)(const char *, int, ...)>("open")(path, O_RDWR | O_CLOEXEC);
@@ -131,7 +161,7 @@ struct fault {
     int error;
 };
 fault faults[MAXNAMES];
-int fault_count = -1;
+int fault_count = 0;
 int read_faults[1024];
 
 int error_named(const char *name)
@@ -145,13 +175,11 @@ int error_named(const char *name)
     return EPERM;
 }
 
-void load_faults()
+// The faults that SHIM_FAIL sets.
+void parse_faults()
 {
-    if (fault_count >= 0)
-        return;
-    fault_count = 0;
     name_list items;
-    split(getenv("SHIM_FAIL"), &items);
+    split(text(FAIL), &items);
     for (int i = 0; i < items.count; ++i) {
         char name[256], call[16], error[16];
         if (sscanf(items.names[i], "%255[^:]:%15[^:]:%15s", name, call, error) != 3)
@@ -165,12 +193,10 @@ void load_faults()
 
 void arrive(DIR *d)
 {
-    const char *from = getenv("SHIM_ARRIVE_FROM");
+    const char *from = text(ARRIVE_FROM);
     arrived = 1;
     if (from == nullptr)
         return;
-    split(getenv("SHIM_ARRIVE_HIDDEN"), &hidden);
-    pending.count = 0;
     auto real_readdir = next<struct dirent64 *(*)(DIR *)>("readdir64");
     DIR *src = next<DIR *(*)(const char *)>("opendir")(from);
     if (src == nullptr)
@@ -205,12 +231,11 @@ long failing_given = 0;
 // Returns 1 when this read of `d` is to fail.
 int list_fails(DIR *d)
 {
-    const char *after = getenv("SHIM_LIST_FAIL_AFTER");
-    if (after == nullptr)
+    if (text(LIST_FAIL_AFTER) == nullptr)
         return 0;
     if (failing == nullptr && !failing_done)
         failing = d;
-    return d == failing && failing_given++ >= atol(after);
+    return d == failing && failing_given++ >= number(LIST_FAIL_AFTER);
 }
 
 long opendirs = 0;
@@ -223,11 +248,11 @@ struct dirent64 *shim_readdir(DIR *d)
         errno = EIO;
         return nullptr;
     }
-    if (first == nullptr && !first_done && getenv("SHIM_ARRIVE_FROM") != nullptr)
+    if (first == nullptr && !first_done && text(ARRIVE_FROM) != nullptr)
         first = d;
     if (d != first)
         return real_readdir(d);
-    if (!arrived && given >= atol(getenv("SHIM_ARRIVE_AFTER") ? getenv("SHIM_ARRIVE_AFTER") : "0"))
+    if (!arrived && given >= number(ARRIVE_AFTER))
         arrive(d);
     for (;;) {
         struct dirent64 *e = real_readdir(d);
@@ -256,22 +281,20 @@ int before_open(int dirfd, const char *name)
 {
     if (dirfd == AT_FDCWD || strchr(name, '/') != nullptr)
         return 0;
-    const char *slow = getenv("SHIM_SLOW_US");
-    if (slow != nullptr) {
+    if (text(SLOW_US) != nullptr) {
         // A spin, not a sleep: the scan only has to be seen taking so long.
-        long long until = now_us() + atol(slow);
+        long long until = now_us() + number(SLOW_US);
         while (now_us() < until)
             ;
     }
-    load_faults();
     for (int i = 0; i < fault_count; ++i)
         if (faults[i].call == ON_OPEN && strcmp(faults[i].name, name) == 0) {
             errno = faults[i].error;
             return -1;
         }
-    if (getenv("SHIM_VANISH") != nullptr)
+    if (text(VANISH) != nullptr)
         unlinkat(dirfd, name, 0);
-    const char *fifo = getenv("SHIM_FIFO");
+    const char *fifo = text(FIFO);
     if (fifo != nullptr && strcmp(fifo, name) == 0 && fifo_writer < 0) {
         unlinkat(dirfd, name, 0);
         mkfifoat(dirfd, name, 0644);
@@ -285,7 +308,6 @@ int after_open(int fd, int dirfd, const char *name)
 {
     if (fd < 0 || fd >= 1024 || dirfd == AT_FDCWD)
         return fd;
-    load_faults();
     read_faults[fd] = 0;
     for (int i = 0; i < fault_count; ++i)
         if (faults[i].call == ON_READ && strcmp(faults[i].name, name) == 0)
@@ -300,7 +322,6 @@ int status_fails(const char *path)
         return 0;
     const char *slash = strrchr(path, '/');
     const char *name = slash != nullptr ? slash + 1 : path;
-    load_faults();
     for (int i = 0; i < fault_count; ++i)
         if (faults[i].call == ON_STAT && strcmp(faults[i].name, name) == 0) {
             errno = faults[i].error;
@@ -309,21 +330,9 @@ int status_fails(const char *path)
     return 0;
 }
 
-int shim_openat(const char *which, int dirfd, const char *name, int flags, mode_t mode)
-{
-    auto real = next<int (*)(int, const char *, int, ...)>(which);
-    if (on_helper_thread()) {
-        helper_opens.fetch_add(1);
-        return real(dirfd, name, flags, mode);
-    }
-    if (before_open(dirfd, name) < 0)
-        return -1;
-    return after_open(real(dirfd, name, flags, mode), dirfd, name);
-}
-
 __attribute__((destructor)) void write_window()
 {
-    const char *log = getenv("SHIM_WINDOW_LOG");
+    const char *log = text(WINDOW_LOG);
     if (log == nullptr || last_rename_us < 0)
         return;
     FILE *f = fopen(log, "a");
@@ -335,7 +344,7 @@ __attribute__((destructor)) void write_window()
 
 __attribute__((destructor)) void write_log()
 {
-    const char *log = getenv("SHIM_LOG");
+    const char *log = text(LOG);
     if (log == nullptr)
         return;
     FILE *f = fopen(log, "w");
@@ -349,20 +358,55 @@ __attribute__((destructor)) void write_log()
     }
 }
 
-int shim_open(const char *which, const char *path, int flags, mode_t mode)
+// Returns 1 when opening `path` with `flags` is refused as in a directory or of a file that may
+// not be written.
+int write_refused(const char *path, int flags)
 {
     size_t len = strlen(path);
-    if ((flags & O_CREAT) && getenv("SHIM_DENY_NEW") != nullptr && len >= 4 && strcmp(path + len - 4, ".new") == 0) {
-        errno = EACCES;
-        return -1;
-    }
-    const char *read_only = getenv("SHIM_READ_ONLY");
+    if ((flags & O_CREAT) && text(DENY_NEW) != nullptr && len >= 4 && strcmp(path + len - 4, ".new") == 0)
+        return 1;
+    const char *read_only = text(READ_ONLY);
     const char *last = strrchr(path, '/') != nullptr ? strrchr(path, '/') + 1 : path;
-    if (read_only != nullptr && strcmp(last, read_only) == 0 && (flags & (O_WRONLY | O_RDWR | O_CREAT))) {
-        errno = EACCES;
-        return -1;
+    return read_only != nullptr && strcmp(last, read_only) == 0 && (flags & (O_WRONLY | O_RDWR | O_CREAT));
+}
+
+// The host's open calls: open and open64 take a path, openat and openat64 a directory as well.
+enum open_call { OPEN, OPEN64, OPENAT, OPENAT64 };
+const char *const OPEN_NAMES[] = {"open", "open64", "openat", "openat64"};
+
+// Every open of the program comes here, with the arguments after `flags`: a path relative to a
+// directory is an article, one without is a file of the run.
+int shim_open(open_call call, int dirfd, const char *path, int flags, va_list args)
+{
+    mode_t mode = (flags & O_CREAT) ? static_cast<mode_t>(va_arg(args, int)) : 0;
+    if (call == OPEN || call == OPEN64) {
+        auto real = next<int (*)(const char *, int, ...)>(OPEN_NAMES[call]);
+        if (on_helper_thread())
+            return real(path, flags, mode);
+        if (write_refused(path, flags)) {
+            errno = EACCES;
+            return -1;
+        }
+        return real(path, flags, mode);
     }
-    return next<int (*)(const char *, int, ...)>(which)(path, flags, mode);
+    auto real = next<int (*)(int, const char *, int, ...)>(OPEN_NAMES[call]);
+    if (on_helper_thread()) {
+        helper_opens.fetch_add(1);
+        return real(dirfd, path, flags, mode);
+    }
+    if (before_open(dirfd, path) < 0)
+        return -1;
+    return after_open(real(dirfd, path, flags, mode), dirfd, path);
+}
+
+__attribute__((constructor)) void read_settings()
+{
+    for (int i = 0; i < SETTINGS; ++i) {
+        settings[i].text = getenv(SETTING_NAMES[i]);
+        settings[i].number = settings[i].text != nullptr ? atol(settings[i].text) : 0;
+    }
+    parse_faults();
+    split(text(ARRIVE_HIDDEN), &hidden);
 }
 
 }  // namespace
@@ -390,8 +434,7 @@ DIR *opendir(const char *name)
     int len = snprintf(opened + opened_len, sizeof opened - opened_len, "opendir %s\n", name);
     if (len > 0 && opened_len + static_cast<size_t>(len) < sizeof opened)
         opened_len += static_cast<size_t>(len);
-    const char *fail = getenv("SHIM_OPENDIR_FAIL");
-    if (fail != nullptr && ++opendirs == atol(fail)) {
+    if (text(OPENDIR_FAIL) != nullptr && ++opendirs == number(OPENDIR_FAIL)) {
         errno = EACCES;
         return nullptr;
     }
@@ -418,36 +461,36 @@ int open(const char *path, int flags, ...)
 {
     va_list args;
     va_start(args, flags);
-    mode_t mode = (flags & O_CREAT) ? static_cast<mode_t>(va_arg(args, int)) : 0;
+    int fd = shim_open(OPEN, AT_FDCWD, path, flags, args);
     va_end(args);
-    return shim_open("open", path, flags, mode);
+    return fd;
 }
 
 int open64(const char *path, int flags, ...)
 {
     va_list args;
     va_start(args, flags);
-    mode_t mode = (flags & O_CREAT) ? static_cast<mode_t>(va_arg(args, int)) : 0;
+    int fd = shim_open(OPEN64, AT_FDCWD, path, flags, args);
     va_end(args);
-    return shim_open("open64", path, flags, mode);
+    return fd;
 }
 
 int openat(int dirfd, const char *name, int flags, ...)
 {
     va_list args;
     va_start(args, flags);
-    mode_t mode = (flags & O_CREAT) ? static_cast<mode_t>(va_arg(args, int)) : 0;
+    int fd = shim_open(OPENAT, dirfd, name, flags, args);
     va_end(args);
-    return shim_openat("openat", dirfd, name, flags, mode);
+    return fd;
 }
 
 int openat64(int dirfd, const char *name, int flags, ...)
 {
     va_list args;
     va_start(args, flags);
-    mode_t mode = (flags & O_CREAT) ? static_cast<mode_t>(va_arg(args, int)) : 0;
+    int fd = shim_open(OPENAT64, dirfd, name, flags, args);
     va_end(args);
-    return shim_openat("openat64", dirfd, name, flags, mode);
+    return fd;
 }
 
 ssize_t read(int fd, void *buf, size_t size)
@@ -484,14 +527,13 @@ int fstatat64(int dirfd, const char *path, struct stat64 *st, int flags)
 
 int rename(const char *from, const char *to)
 {
-    const char *at = getenv("SHIM_KILL_AT_RENAME");
-    const char *after = getenv("SHIM_SIGNAL_AFTER_RENAME");
+    const char *after = text(SIGNAL_AFTER_RENAME);
     ++renames;
-    if (at != nullptr && renames == atol(at))
+    if (text(KILL_AT_RENAME) != nullptr && renames == number(KILL_AT_RENAME))
         kill(getpid(), SIGKILL);
     int result = next<int (*)(const char *, const char *)>("rename")(from, to);
     last_rename_us = now_us();
-    if (after != nullptr && renames == atol(after) && strchr(after, ':') != nullptr)
+    if (after != nullptr && renames == number(SIGNAL_AFTER_RENAME) && strchr(after, ':') != nullptr)
         kill(getpid(), atoi(strchr(after, ':') + 1));
     return result;
 }

@@ -1,21 +1,13 @@
-// What only a Windows host has: real attribute bits, short 8.3 forms of long names, file times
-// turned into local time by the zone TZ names, drive roots, and an assertion stop that must not
-// let the C runtime write out buffered standard output on its way out; files written whole, in
-// place of the old ones, and the run lock.
-#include "platform/assert_stop.h"
+// The directory search on a Windows host: real attribute bits, short 8.3 forms of long names,
+// drive roots without dot entries, and file times turned into local time by the zone TZ names.
 #include "platform/dir_search.h"
 #include "platform/local_time.h"
-#include "platform/run_lock.h"
-#include "platform/text_file.h"
 #include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
 #include <time.h>
 
 #include <algorithm>
@@ -177,77 +169,6 @@ TEST(Win32DirSearch, FileTimesAreLocalTimesOfTheZoneTZNames)
             EXPECT_EQ(t2001, static_cast<long long>(local_mktime(&tm))) << c.tz;
         }
     }
-}
-
-TEST(Win32TextFile, AWrittenFileTakesThePlaceOfTheOldOneOnlyWhenClosed)
-{
-    scratch_dir dir;
-    text_files_reset();
-    dir.write("last", "3\r\n");
-    std::string last = dir.at("last");
-    text_file *dropped = text_open(last.c_str(), "wt");
-    ASSERT_NE(nullptr, dropped);
-    EXPECT_EQ(0, text_write(dropped, "9\n", 2));
-    EXPECT_EQ("3\r\n", dir.read("last")) << "the old file stays while the new one is written";
-    text_discard(dropped);
-    EXPECT_EQ("3\r\n", dir.read("last"));
-    text_file *kept = text_open(last.c_str(), "wt");
-    ASSERT_NE(nullptr, kept);
-    EXPECT_EQ(0, text_write(kept, "7\n", 2));
-    EXPECT_EQ(0, text_close(kept));
-    EXPECT_EQ("7\r\n", dir.read("last"));
-    EXPECT_EQ((std::vector<std::string>{"last"}), dir.list());
-    // A read-only file is not replaced, as it could not be rewritten.
-    SetFileAttributesA(last.c_str(), FILE_ATTRIBUTE_READONLY);
-    EXPECT_EQ(nullptr, text_open(last.c_str(), "wt"));
-    SetFileAttributesA(last.c_str(), FILE_ATTRIBUTE_NORMAL);
-}
-
-TEST(Win32RunLock, ASecondLockOfTheSameFileIsRefused)
-{
-    scratch_dir dir;
-    dir.write("last", "3\r\n");
-    std::string lock = dir.at("last.lock");
-    HANDLE held = CreateFileA(lock.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, held);
-    EXPECT_EQ(RUN_BUSY, run_lock(dir.at("last").c_str()));
-    CloseHandle(held);
-    // Taken now, the lock stays held until this process ends, so the scratch file stays too.
-    EXPECT_EQ(RUN_LOCKED, run_lock(dir.at("last").c_str()));
-}
-
-// The assertion stop writes its diagnostic, byte for byte, to the standard error handle and ends
-// the process with status 3; what the program had put into standard output's buffer is lost, as
-// on MS-DOS. (The C runtime's exit paths, ExitProcess and _exit included, write it out.)
-TEST(Win32AssertStopDeathTest, WritesItsTwoLinesAndLosesBufferedStandardOutput)
-{
-    char temp[MAX_PATH + 1];
-    ASSERT_NE(0u, GetTempPathA(sizeof temp, temp));
-    // The child runs this test again from its start, so the files have names both know; the
-    // child's standard error goes to a file of its own, which is read here as it is (the death
-    // test's own capture reads in text mode, which drops the CRs).
-    const std::string out = std::string(temp) + "artsift-assert-stop.out";
-    const std::string err = std::string(temp) + "artsift-assert-stop.err";
-    DeleteFileA(out.c_str());
-    DeleteFileA(err.c_str());
-    EXPECT_EXIT(
-        {
-            HANDLE h = CreateFileA(err.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-            if (h == INVALID_HANDLE_VALUE || !SetStdHandle(STD_ERROR_HANDLE, h) ||
-                freopen(out.c_str(), "w", stdout) == nullptr)
-                _exit(99);
-            setvbuf(stdout, nullptr, _IOFBF, 4096);
-            fputs("still in the buffer\n", stdout);
-            assert_stop("size<=ALLOCATE", "mkstring.cpp", 27);
-        },
-        ::testing::ExitedWithCode(3), "");
-    EXPECT_EQ("Assertion failed: size<=ALLOCATE, file mkstring.cpp, line 27\n\r\nabnormal program termination\r\n",
-              read_file(err));
-    EXPECT_EQ("", read_file(out));
-    DeleteFileA(out.c_str());
-    DeleteFileA(err.c_str());
 }
 
 }  // namespace

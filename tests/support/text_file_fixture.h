@@ -1,12 +1,12 @@
 // The fixture of the text-file tests: files written into a scratch directory and read back
 // byte by byte or piece by piece, copied or in place.
-#ifndef ARTSIFT_PLATFORM_TEXT_FILE_FIXTURE_H
-#define ARTSIFT_PLATFORM_TEXT_FILE_FIXTURE_H
+#ifndef ARTSIFT_TESTS_TEXT_FILE_FIXTURE_H
+#define ARTSIFT_TESTS_TEXT_FILE_FIXTURE_H
 
 #include "platform/host_path.h"
 #include "platform/text_file.h"
 #include "support/scratch.h"
-#include "run/reset.h"
+#include "support/reset.h"
 
 #include <gtest/gtest.h>
 

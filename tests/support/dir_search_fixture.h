@@ -1,13 +1,13 @@
 // The fixture of the directory-search tests: what a search reports, by name, for entries made
 // in a scratch directory.
-#ifndef ARTSIFT_PLATFORM_DIR_SEARCH_FIXTURE_H
-#define ARTSIFT_PLATFORM_DIR_SEARCH_FIXTURE_H
+#ifndef ARTSIFT_TESTS_DIR_SEARCH_FIXTURE_H
+#define ARTSIFT_TESTS_DIR_SEARCH_FIXTURE_H
 
 #include "platform/dir_search.h"
 #include "platform/host_path.h"
 #include "platform/local_time.h"
 #include "support/scratch.h"
-#include "run/reset.h"
+#include "support/reset.h"
 
 #include <gtest/gtest.h>
 

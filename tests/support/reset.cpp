@@ -1,5 +1,5 @@
 // Every module's reset in one place, so that no test starts from a state a former test left.
-#include "run/reset.h"
+#include "support/reset.h"
 #include "config/config_file.h"
 #include "config/mkstring.h"
 #include "config/settings.h"
