@@ -31,7 +31,7 @@ char error_text[128];
 // What a key sets, and so how its value is checked and applied.
 enum key_kind : unsigned char {
     KEY_TEXT,     // a string setting, refused when longer than its storage
-    KEY_CHOICE,   // a setting that takes one of two words, in any case
+    KEY_CHOICE,   // a byte setting that takes one of two words, in any case
     KEY_COUNT,    // a 16-bit setting: the value's decimal value, 1 for the switch alone
     KEY_NEXT_ROW, // a string of the row about to be filled, whenever given
     KEY_ADD_ROW,  // a string of a row, which a line that gives it adds
@@ -41,60 +41,47 @@ enum key_kind : unsigned char {
 // The form a string is kept in: as configured, or in DOS form with a copy as configured beside it.
 enum key_form : unsigned char { AS_GIVEN, DOS_FORM };
 
+// The settings that take one of two words: the words, and the value that each one sets.
+enum choice_index : unsigned char { SCRIPT_WORDS, NUMBERS_WORDS, COMMIT_WORDS, NO_WORDS };
+struct choice_words {
+    const char *word[2];
+    unsigned char value[2];
+};
+constexpr choice_words CHOICES[] = {
+    {{"bat", "sh"}, {SCRIPT_BAT, SCRIPT_SH}},
+    {{"16", "32"}, {16, 32}},
+    {{"run", "batch"}, {COMMIT_RUN, COMMIT_BATCH}},
+};
+
+// A key, and where its value is kept: a setting at an offset in `settings`, a row's string at an
+// offset in its row. Offsets rather than pointers keep the table small where memory is short.
 struct config_key {
     const char *key;
     key_kind kind;
     key_form form;
-    void *storage;  // the setting: char[size] (KEY_TEXT), unsigned char (KEY_CHOICE) or unsigned
-                    // short (KEY_COUNT); null for the row's strings
-    size_t size;
-    char *host;     // a KEY_TEXT setting in DOS form: its copy as configured, of the same size
-    const char *archive_entry::*field;       // a row's string: where the row keeps it
-    const char *archive_entry::*field_host;  // and, in DOS form, its copy as configured
-    const char *words[2];                    // KEY_CHOICE: the two words
-    unsigned char values[2];                 // and what each sets
+    unsigned short at;       // where the value is kept, or its DOS form
+    unsigned short host_at;  // DOS_FORM: where the copy as configured is kept
+    unsigned char size;      // KEY_TEXT: the size of the storage, and of the copy as configured
+    choice_index words;      // KEY_CHOICE: its words
 };
-
-template <size_t N>
-constexpr config_key text_setting(const char *key, char (&storage)[N], char *host = nullptr)
-{
-    return {key, KEY_TEXT, host != nullptr ? DOS_FORM : AS_GIVEN, storage, N, host, nullptr, nullptr, {}, {}};
-}
-
-constexpr config_key choice_setting(const char *key, unsigned char *storage, const char *first,
-                                    unsigned char first_value, const char *second, unsigned char second_value)
-{
-    return {key, KEY_CHOICE, AS_GIVEN, storage, 0, nullptr, nullptr, nullptr, {first, second},
-            {first_value, second_value}};
-}
-
-constexpr config_key count_setting(const char *key, unsigned short *storage)
-{
-    return {key, KEY_COUNT, AS_GIVEN, storage, 0, nullptr, nullptr, nullptr, {}, {}};
-}
-
-constexpr config_key row_string(const char *key, key_kind kind, const char *archive_entry::*field,
-                                const char *archive_entry::*field_host = nullptr)
-{
-    return {key, kind, field_host != nullptr ? DOS_FORM : AS_GIVEN, nullptr, 0, nullptr, field, field_host, {}, {}};
-}
 
 // Every key of the configuration, in the order its values are checked and applied.
 constexpr config_key KEYS[] = {
-    text_setting("dir", settings.dir),
-    text_setting("last", settings.last),
-    text_setting("packer", settings.packer),
-    text_setting("batch", settings.batch),
-    text_setting("temp", settings.temp, settings.temp_host),
-    choice_setting("script", &settings.script, "bat", SCRIPT_BAT, "sh", SCRIPT_SH),
-    choice_setting("numbers", &settings.numbers, "16", 16, "32", 32),
-    choice_setting("commit", &settings.commit, "run", COMMIT_RUN, "batch", COMMIT_BATCH),
-    count_setting("nolast", &settings.nolast),
-    count_setting("norun", &settings.norun),
-    count_setting("dryrun", &settings.dryrun),
-    row_string("file", KEY_NEXT_ROW, &archive_entry::file, &archive_entry::file_host),
-    row_string("archive", KEY_ADD_ROW, &archive_entry::archive),
-    row_string("name", KEY_ROW_PART, &archive_entry::name, &archive_entry::name_host),
+    {"dir", KEY_TEXT, AS_GIVEN, offsetof(run_settings, dir), 0, sizeof settings.dir, NO_WORDS},
+    {"last", KEY_TEXT, AS_GIVEN, offsetof(run_settings, last), 0, sizeof settings.last, NO_WORDS},
+    {"packer", KEY_TEXT, AS_GIVEN, offsetof(run_settings, packer), 0, sizeof settings.packer, NO_WORDS},
+    {"batch", KEY_TEXT, AS_GIVEN, offsetof(run_settings, batch), 0, sizeof settings.batch, NO_WORDS},
+    {"temp", KEY_TEXT, DOS_FORM, offsetof(run_settings, temp), offsetof(run_settings, temp_host), sizeof settings.temp,
+     NO_WORDS},
+    {"script", KEY_CHOICE, AS_GIVEN, offsetof(run_settings, script), 0, 0, SCRIPT_WORDS},
+    {"numbers", KEY_CHOICE, AS_GIVEN, offsetof(run_settings, numbers), 0, 0, NUMBERS_WORDS},
+    {"commit", KEY_CHOICE, AS_GIVEN, offsetof(run_settings, commit), 0, 0, COMMIT_WORDS},
+    {"nolast", KEY_COUNT, AS_GIVEN, offsetof(run_settings, nolast), 0, 0, NO_WORDS},
+    {"norun", KEY_COUNT, AS_GIVEN, offsetof(run_settings, norun), 0, 0, NO_WORDS},
+    {"dryrun", KEY_COUNT, AS_GIVEN, offsetof(run_settings, dryrun), 0, 0, NO_WORDS},
+    {"file", KEY_NEXT_ROW, DOS_FORM, offsetof(archive_entry, file), offsetof(archive_entry, file_host), 0, NO_WORDS},
+    {"archive", KEY_ADD_ROW, AS_GIVEN, offsetof(archive_entry, archive), 0, 0, NO_WORDS},
+    {"name", KEY_ROW_PART, DOS_FORM, offsetof(archive_entry, name), offsetof(archive_entry, name_host), 0, NO_WORDS},
 };
 
 // The switches of the help text, laid out by hand: every key of KEYS must appear in it.
@@ -167,6 +154,18 @@ int refuse(const char *format, unsigned limit)
     return -1;
 }
 
+// Returns where the setting at offset `at` in `settings` is kept.
+char *setting_at(unsigned short at)
+{
+    return reinterpret_cast<char *>(&settings) + at;
+}
+
+// Returns the string of `row` at offset `at`.
+const char *&row_string_at(archive_entry *row, unsigned short at)
+{
+    return *reinterpret_cast<const char **>(reinterpret_cast<char *>(row) + at);
+}
+
 // Returns 0 when the line does not set the choice `k`, 1 or 2 for the word it gives, -1 for
 // anything else, saying why.
 int choice(const config_key &k)
@@ -174,11 +173,12 @@ int choice(const config_key &k)
     if (switch_index(k.key) < 0)
         return 0;
     const char *value = switch_value(k.key, "");
-    if (fold_equal(value, k.words[0]))
+    const choice_words &c = CHOICES[k.words];
+    if (fold_equal(value, c.word[0]))
         return 1;
-    if (fold_equal(value, k.words[1]))
+    if (fold_equal(value, c.word[1]))
         return 2;
-    snprintf(error_text, sizeof error_text, "value of /%s is neither %s nor %s", k.key, k.words[0], k.words[1]);
+    snprintf(error_text, sizeof error_text, "value of /%s is neither %s nor %s", k.key, c.word[0], c.word[1]);
     return -1;
 }
 
@@ -222,30 +222,30 @@ void apply_setting(const config_key &k)
     if (k.kind == KEY_TEXT) {
         if (value == nullptr)
             return;
-        snprintf(static_cast<char *>(k.storage), k.size, "%s", k.form == DOS_FORM ? dospath(value) : value);
+        snprintf(setting_at(k.at), k.size, "%s", k.form == DOS_FORM ? dospath(value) : value);
         if (k.form == DOS_FORM)
-            snprintf(k.host, k.size, "%s", value);
+            snprintf(setting_at(k.host_at), k.size, "%s", value);
     } else if (k.kind == KEY_CHOICE) {
         int word = choice(k);
         if (word > 0)
-            *static_cast<unsigned char *>(k.storage) = k.values[word - 1];
+            *reinterpret_cast<unsigned char *>(setting_at(k.at)) = CHOICES[k.words].value[word - 1];
     } else if (k.kind == KEY_COUNT) {
         if (switch_index(k.key) >= 0)
-            *static_cast<unsigned short *>(k.storage) = decimal_value(switch_value(k.key, "1"));
+            *reinterpret_cast<unsigned short *>(setting_at(k.at)) = decimal_value(switch_value(k.key, "1"));
     }
 }
 
-// Keeps a lasting copy of `value` in the field of `row` that `k` names, in the form `k` says; the
+// Keeps a lasting copy of `value` in the string of `row` that `k` names, in the form `k` says; the
 // copy as configured shares the DOS form's copy when the two are the same.
 void keep_in_row(archive_entry *row, const config_key &k, const char *value)
 {
     if (k.form == AS_GIVEN) {
-        row->*k.field = mkstring(value);
+        row_string_at(row, k.at) = mkstring(value);
         return;
     }
     const char *dos = mkstring(dospath(value));
-    row->*k.field = dos;
-    row->*k.field_host = strcmp(value, dos) == 0 ? dos : mkstring(value);
+    row_string_at(row, k.at) = dos;
+    row_string_at(row, k.host_at) = strcmp(value, dos) == 0 ? dos : mkstring(value);
 }
 
 // Fills the row about to be filled from the line, and counts it when the line adds it.
@@ -298,11 +298,6 @@ int is_known_key(const char *key)
 const char *keys_help()
 {
     return KEYS_HELP;
-}
-
-const char *row_text(const char *value)
-{
-    return value != nullptr ? value : "(null)";
 }
 
 void settings_reset()

@@ -64,7 +64,10 @@ int is_known_key(const char *key);
 const char *keys_help();
 
 // Returns a string of a row as the batch file writes it: `value`, or "(null)" for one never set.
-const char *row_text(const char *value);
+inline const char *row_text(const char *value)
+{
+    return value != nullptr ? value : "(null)";
+}
 
 // Returns `n` reduced to the article numbers of the run: modulo 65536, or as it is with
 // /numbers=32.
