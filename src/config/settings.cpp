@@ -34,9 +34,11 @@ enum key_kind : unsigned char {
     KEY_CHOICE,   // a byte setting that takes one of two words, in any case
     KEY_COUNT,    // a 16-bit setting: the value's decimal value, 1 for the switch alone
     KEY_NEXT_ROW, // a string of the row about to be filled, whenever given
-    KEY_ADD_ROW,  // a string of a row, which a line that gives it adds
-    KEY_ROW_PART, // a string of the row the line adds, empty when not given
+    KEY_NEW_ROW,  // a string of the row the line adds, empty when not given
 };
+
+// The key whose value adds a row: the Archive-name to look for.
+constexpr char ROW_KEY[] = "archive";
 
 // The form a string is kept in: as configured, or in DOS form with a copy as configured beside it.
 enum key_form : unsigned char { AS_GIVEN, DOS_FORM };
@@ -80,8 +82,8 @@ constexpr config_key KEYS[] = {
     {"norun", KEY_COUNT, AS_GIVEN, offsetof(run_settings, norun), 0, 0, NO_WORDS},
     {"dryrun", KEY_COUNT, AS_GIVEN, offsetof(run_settings, dryrun), 0, 0, NO_WORDS},
     {"file", KEY_NEXT_ROW, DOS_FORM, offsetof(archive_entry, file), offsetof(archive_entry, file_host), 0, NO_WORDS},
-    {"archive", KEY_ADD_ROW, AS_GIVEN, offsetof(archive_entry, archive), 0, 0, NO_WORDS},
-    {"name", KEY_ROW_PART, DOS_FORM, offsetof(archive_entry, name), offsetof(archive_entry, name_host), 0, NO_WORDS},
+    {ROW_KEY, KEY_NEW_ROW, AS_GIVEN, offsetof(archive_entry, archive), 0, 0, NO_WORDS},
+    {"name", KEY_NEW_ROW, DOS_FORM, offsetof(archive_entry, name), offsetof(archive_entry, name_host), 0, NO_WORDS},
 };
 
 // The switches of the help text, laid out by hand: every key of KEYS must appear in it.
@@ -185,10 +187,7 @@ int choice(const config_key &k)
 // Returns 1 when the line adds a row, else 0.
 int adds_row()
 {
-    for (const config_key &k : KEYS)
-        if (k.kind == KEY_ADD_ROW && switch_value(k.key, nullptr) != nullptr)
-            return 1;
-    return 0;
+    return switch_value(ROW_KEY, nullptr) != nullptr;
 }
 
 // Returns 0 when the line can be applied whole, else -1, saying why.
@@ -257,7 +256,7 @@ void fill_row()
         const char *value = switch_value(k.key, nullptr);
         if (k.kind == KEY_NEXT_ROW && value != nullptr)
             keep_in_row(row, k, value);
-        else if ((k.kind == KEY_ADD_ROW || k.kind == KEY_ROW_PART) && adds)
+        else if (k.kind == KEY_NEW_ROW && adds)
             keep_in_row(row, k, value != nullptr ? value : "");
     }
     if (!adds)
