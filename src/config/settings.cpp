@@ -1,8 +1,8 @@
 // The settings and the archive table, and the one table of the configuration's keys that says
-// where each key's value is kept and in what form; the checks, the applying, the keys the
-// configuration knows and the help's list of switches all follow it. A line is checked whole
-// before any of it is applied, so a refused line leaves the settings and the archive table as
-// they were.
+// what each key sets, where its value is kept and in what form. The checks, the applying and the
+// keys the configuration knows follow the table; the help's list of switches is laid out by hand,
+// and the build fails when a key of the table is missing from it. A line is checked whole before
+// any of it is applied, so a refused line leaves the settings and the archive table as they were.
 #include "config/settings.h"
 #include "common/chars.h"
 #include "common/decimal.h"
@@ -86,7 +86,8 @@ constexpr config_key KEYS[] = {
     {"name", KEY_NEW_ROW, DOS_FORM, offsetof(archive_entry, name), offsetof(archive_entry, name_host), 0, NO_WORDS},
 };
 
-// The switches of the help text, laid out by hand: every key of KEYS must appear in it.
+// The switches of the help text. Laid out by hand, two to a line where they fit, it reads better
+// than a list made from KEYS, whose order is that of the checks; every key of KEYS must be in it.
 constexpr char KEYS_HELP[] =
     "  /dir=PATH/      spool directory, ending with its separator\n"
     "  /last=PATH      file with the highest article number seen\n"

@@ -50,8 +50,8 @@ extern archive_list archive_table;
 
 // Applies the switches of the line just parsed to the settings and the table; returns 0, or -1
 // when the line asks for more than they can hold, gives a value with a control byte (other than
-// a tab) in it, or gives /script or /numbers a word they do not know; then nothing of it is
-// applied and apply_error() says why.
+// a tab) in it, or gives /script, /numbers or /commit a word they do not know; then nothing of it
+// is applied and apply_error() says why.
 int apply_line();
 
 // Returns the reason the last refused line was refused.
