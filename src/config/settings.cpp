@@ -1,5 +1,8 @@
-// The settings and the archive table. A line is checked whole before any of it is applied, so a
-// refused line leaves both as they were.
+// The settings and the archive table, and the one table of the configuration's keys that says
+// what each key sets, where its value is kept and in what form. The checks, the applying and the
+// keys the configuration knows follow the table; the help's list of switches is laid out by hand,
+// and the build fails when a key of the table is missing from it. A line is checked whole before
+// any of it is applied, so a refused line leaves the settings and the archive table as they were.
 #include "config/settings.h"
 #include "common/chars.h"
 #include "common/decimal.h"
@@ -7,6 +10,7 @@
 #include "config/mkstring.h"
 #include "config/switches.h"
 
+#include <stddef.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -24,29 +28,107 @@ namespace {
 
 char error_text[128];
 
-struct string_key {
+// What a key sets, and so how its value is checked and applied.
+enum key_kind : unsigned char {
+    KEY_TEXT,     // a string setting, refused when longer than its storage
+    KEY_CHOICE,   // a byte setting that takes one of two words, in any case
+    KEY_COUNT,    // a 16-bit setting: the value's decimal value, 1 for the switch alone
+    KEY_NEXT_ROW, // a string of the row about to be filled, whenever given
+    KEY_NEW_ROW,  // a string of the row the line adds, empty when not given
+};
+
+// The key whose value adds a row: the Archive-name to look for.
+constexpr char ROW_KEY[] = "archive";
+
+// The form a string is kept in: as configured, or in DOS form with a copy as configured beside it.
+enum key_form : unsigned char { AS_GIVEN, DOS_FORM };
+
+// The settings that take one of two words: the words, and the value that each one sets.
+enum choice_index : unsigned char { SCRIPT_WORDS, NUMBERS_WORDS, COMMIT_WORDS, NO_WORDS };
+struct choice_words {
+    const char *word[2];
+    unsigned char value[2];
+};
+constexpr choice_words CHOICES[] = {
+    {{"bat", "sh"}, {SCRIPT_BAT, SCRIPT_SH}},
+    {{"16", "32"}, {16, 32}},
+    {{"run", "batch"}, {COMMIT_RUN, COMMIT_BATCH}},
+};
+
+// A key, and where its value is kept: a setting at an offset in `settings`, a row's string at an
+// offset in its row. Offsets rather than pointers keep the table small where memory is short.
+struct config_key {
     const char *key;
-    char *storage;
-    size_t size;
+    key_kind kind;
+    key_form form;
+    unsigned short at;       // where the value is kept, or its DOS form
+    unsigned short host_at;  // DOS_FORM: where the copy as configured is kept
+    unsigned char size;      // KEY_TEXT: the size of the storage, and of the copy as configured
+    choice_index words;      // KEY_CHOICE: its words
 };
 
-// The string settings in the order they are applied.
-const string_key STRING_KEYS[] = {
-    {"dir", settings.dir, sizeof settings.dir},
-    {"last", settings.last, sizeof settings.last},
-    {"packer", settings.packer, sizeof settings.packer},
-    {"batch", settings.batch, sizeof settings.batch},
-    {"temp", settings.temp, sizeof settings.temp},
+// Every key of the configuration, in the order its values are checked and applied.
+constexpr config_key KEYS[] = {
+    {"dir", KEY_TEXT, AS_GIVEN, offsetof(run_settings, dir), 0, sizeof settings.dir, NO_WORDS},
+    {"last", KEY_TEXT, AS_GIVEN, offsetof(run_settings, last), 0, sizeof settings.last, NO_WORDS},
+    {"packer", KEY_TEXT, AS_GIVEN, offsetof(run_settings, packer), 0, sizeof settings.packer, NO_WORDS},
+    {"batch", KEY_TEXT, AS_GIVEN, offsetof(run_settings, batch), 0, sizeof settings.batch, NO_WORDS},
+    {"temp", KEY_TEXT, DOS_FORM, offsetof(run_settings, temp), offsetof(run_settings, temp_host), sizeof settings.temp,
+     NO_WORDS},
+    {"script", KEY_CHOICE, AS_GIVEN, offsetof(run_settings, script), 0, 0, SCRIPT_WORDS},
+    {"numbers", KEY_CHOICE, AS_GIVEN, offsetof(run_settings, numbers), 0, 0, NUMBERS_WORDS},
+    {"commit", KEY_CHOICE, AS_GIVEN, offsetof(run_settings, commit), 0, 0, COMMIT_WORDS},
+    {"nolast", KEY_COUNT, AS_GIVEN, offsetof(run_settings, nolast), 0, 0, NO_WORDS},
+    {"norun", KEY_COUNT, AS_GIVEN, offsetof(run_settings, norun), 0, 0, NO_WORDS},
+    {"dryrun", KEY_COUNT, AS_GIVEN, offsetof(run_settings, dryrun), 0, 0, NO_WORDS},
+    {"file", KEY_NEXT_ROW, DOS_FORM, offsetof(archive_entry, file), offsetof(archive_entry, file_host), 0, NO_WORDS},
+    {ROW_KEY, KEY_NEW_ROW, AS_GIVEN, offsetof(archive_entry, archive), 0, 0, NO_WORDS},
+    {"name", KEY_NEW_ROW, DOS_FORM, offsetof(archive_entry, name), offsetof(archive_entry, name_host), 0, NO_WORDS},
 };
 
-// Every key whose value is kept as text. A line end or another control byte in one would split
-// or garble the line of the batch file it goes into, or names a file or an archive that cannot
-// have been meant.
-const char *const TEXT_KEYS[] = {"dir", "last", "packer", "batch", "temp", "file", "archive", "name"};
+// The switches of the help text. Laid out by hand, two to a line where they fit, it reads better
+// than a list made from KEYS, whose order is that of the checks; every key of KEYS must be in it.
+constexpr char KEYS_HELP[] =
+    "  /dir=PATH/      spool directory, ending with its separator\n"
+    "  /last=PATH      file with the highest article number seen\n"
+    "  /batch=PATH     batch file written          /script=bat|sh  DOS batch file or shell script\n"
+    "  /temp=PREFIX    prefix of the copies        /packer=COMMAND archiver at the head of a line\n"
+    "  /file=PATH      archive of the rows         /archive=NAME   wanted Archive-name (a row)\n"
+    "  /name=NAME      name of the row's copy      /numbers=16|32  bits of an article number\n"
+    "  /nolast         look at every article       /norun=N        or-ed into the exit status\n"
+    "  /commit=run|batch  the run saves the number, or the batch file once every row succeeded\n"
+    "  /dryrun         report what the run would take, and write no file\n";
 
-// Every key that apply_line looks at.
-const char *const KEYS[] = {"dir",    "last",   "packer", "batch", "temp", "script", "numbers",
-                            "commit", "nolast", "norun",  "dryrun", "file", "archive", "name"};
+// Returns true when `text` shows the switch `key`: a slash, the key, then '=', a blank or a line end.
+constexpr bool shows_switch(const char *text, const char *key)
+{
+    for (; *text != '\0'; ++text) {
+        if (*text != '/')
+            continue;
+        size_t n = 0;
+        while (key[n] != '\0' && text[1 + n] == key[n])
+            ++n;
+        const char after = text[1 + n];
+        if (key[n] == '\0' && (after == '=' || after == ' ' || after == '\n'))
+            return true;
+    }
+    return false;
+}
+
+constexpr bool help_shows_every_key()
+{
+    for (const config_key &k : KEYS)
+        if (!shows_switch(KEYS_HELP, k.key))
+            return false;
+    return true;
+}
+static_assert(help_shows_every_key(), "a key of the configuration is missing from the help text");
+
+// Returns 1 when `k` is kept as text, so that a control byte in its value is refused, else 0.
+int is_text(const config_key &k)
+{
+    return k.kind != KEY_CHOICE && k.kind != KEY_COUNT;
+}
 
 // Returns 1 when `value` holds a byte below 0x20 other than a tab, else 0 (also for null).
 int holds_control(const char *value)
@@ -75,90 +157,128 @@ int refuse(const char *format, unsigned limit)
     return -1;
 }
 
-// The value of a switch that takes one of two words, `first` or `second`; returns 0 when the
-// line does not set it, 1 or 2 for the word it gives (in any case), -1 for anything else.
-int choice(const char *key, const char *first, const char *second)
+// Returns where the setting at offset `at` in `settings` is kept.
+char *setting_at(unsigned short at)
 {
-    if (switch_index(key) < 0)
+    return reinterpret_cast<char *>(&settings) + at;
+}
+
+// Returns the string of `row` at offset `at`.
+const char *&row_string_at(archive_entry *row, unsigned short at)
+{
+    return *reinterpret_cast<const char **>(reinterpret_cast<char *>(row) + at);
+}
+
+// Returns 0 when the line does not set the choice `k`, 1 or 2 for the word it gives, -1 for
+// anything else, saying why.
+int choice(const config_key &k)
+{
+    if (switch_index(k.key) < 0)
         return 0;
-    const char *value = switch_value(key, "");
-    if (fold_equal(value, first))
+    const char *value = switch_value(k.key, "");
+    const choice_words &c = CHOICES[k.words];
+    if (fold_equal(value, c.word[0]))
         return 1;
-    if (fold_equal(value, second))
+    if (fold_equal(value, c.word[1]))
         return 2;
-    snprintf(error_text, sizeof error_text, "value of /%s is neither %s nor %s", key, first, second);
+    snprintf(error_text, sizeof error_text, "value of /%s is neither %s nor %s", k.key, c.word[0], c.word[1]);
     return -1;
 }
 
-// Returns a lasting copy of the configured `value` of a path whose DOS form is `dos`, sharing the
-// DOS form's copy when the two are the same.
-const char *host_copy(const char *value, const char *dos)
+// Returns 1 when the line adds a row, else 0.
+int adds_row()
 {
-    return strcmp(value, dos) == 0 ? dos : mkstring(value);
+    return switch_value(ROW_KEY, nullptr) != nullptr;
+}
+
+// Returns 0 when the line can be applied whole, else -1, saying why.
+int check_line()
+{
+    if (switches.overflow)
+        return refuse("more than %u switches on one line", MAXSWITCHES - 1);
+    for (const config_key &k : KEYS) {
+        const char *value = switch_value(k.key, nullptr);
+        if (k.kind == KEY_TEXT && value != nullptr && strlen(value) >= k.size)
+            return refuse("value of /%s longer than %u characters", k.key, static_cast<unsigned>(k.size - 1));
+    }
+    for (const config_key &k : KEYS)
+        if (is_text(k) && holds_control(switch_value(k.key, nullptr)))
+            return refuse("value of /%s holds a control character", k.key);
+    if (adds_row() && archive_table.count == MAXARCHIVES)
+        return refuse("more than %u archive rows", MAXARCHIVES);
+    // Every choice is looked at, so that of two wrong words the later one is told.
+    int refused = 0;
+    for (const config_key &k : KEYS)
+        if (k.kind == KEY_CHOICE && choice(k) < 0)
+            refused = -1;
+    return refused;
+}
+
+// Applies what the line, checked already, gives the setting `k`; the row's strings are left to
+// fill_row.
+void apply_setting(const config_key &k)
+{
+    const char *value = switch_value(k.key, nullptr);
+    if (k.kind == KEY_TEXT) {
+        if (value == nullptr)
+            return;
+        snprintf(setting_at(k.at), k.size, "%s", k.form == DOS_FORM ? dospath(value) : value);
+        if (k.form == DOS_FORM)
+            snprintf(setting_at(k.host_at), k.size, "%s", value);
+    } else if (k.kind == KEY_CHOICE) {
+        int word = choice(k);
+        if (word > 0)
+            *reinterpret_cast<unsigned char *>(setting_at(k.at)) = CHOICES[k.words].value[word - 1];
+    } else if (k.kind == KEY_COUNT) {
+        if (switch_index(k.key) >= 0)
+            *reinterpret_cast<unsigned short *>(setting_at(k.at)) = decimal_value(switch_value(k.key, "1"));
+    }
+}
+
+// Keeps a lasting copy of `value` in the string of `row` that `k` names, in the form `k` says; the
+// copy as configured shares the DOS form's copy when the two are the same.
+void keep_in_row(archive_entry *row, const config_key &k, const char *value)
+{
+    if (k.form == AS_GIVEN) {
+        row_string_at(row, k.at) = mkstring(value);
+        return;
+    }
+    const char *dos = mkstring(dospath(value));
+    row_string_at(row, k.at) = dos;
+    row_string_at(row, k.host_at) = strcmp(value, dos) == 0 ? dos : mkstring(value);
+}
+
+// Fills the row about to be filled from the line, and counts it when the line adds it.
+void fill_row()
+{
+    archive_entry *row = &archive_table.rows[archive_table.count];
+    const int adds = adds_row();
+    for (const config_key &k : KEYS) {
+        const char *value = switch_value(k.key, nullptr);
+        if (k.kind == KEY_NEXT_ROW && value != nullptr)
+            keep_in_row(row, k, value);
+        else if (k.kind == KEY_NEW_ROW && adds)
+            keep_in_row(row, k, value != nullptr ? value : "");
+    }
+    if (!adds)
+        return;
+    // A row without a file of its own takes the file of the row before it.
+    if (row->file == nullptr && archive_table.count > 0) {
+        row->file = row[-1].file;
+        row->file_host = row[-1].file_host;
+    }
+    ++archive_table.count;
 }
 
 }  // namespace
 
 int apply_line()
 {
-    if (switches.overflow)
-        return refuse("more than %u switches on one line", MAXSWITCHES - 1);
-    for (const string_key &k : STRING_KEYS) {
-        const char *value = switch_value(k.key, nullptr);
-        if (value != nullptr && strlen(value) >= k.size)
-            return refuse("value of /%s longer than %u characters", k.key, static_cast<unsigned>(k.size - 1));
-    }
-    for (const char *key : TEXT_KEYS)
-        if (holds_control(switch_value(key, nullptr)))
-            return refuse("value of /%s holds a control character", key);
-    if (switch_value("archive", nullptr) != nullptr && archive_table.count == MAXARCHIVES)
-        return refuse("more than %u archive rows", MAXARCHIVES);
-    int script = choice("script", "bat", "sh");
-    int numbers = choice("numbers", "16", "32");
-    int commit = choice("commit", "run", "batch");
-    if (script < 0 || numbers < 0 || commit < 0)
+    if (check_line() < 0)
         return -1;
-
-    for (const string_key &k : STRING_KEYS) {
-        const char *value = switch_value(k.key, nullptr);
-        if (value != nullptr)
-            snprintf(k.storage, k.size, "%s", k.storage == settings.temp ? dospath(value) : value);
-    }
-    const char *temp = switch_value("temp", nullptr);
-    if (temp != nullptr)
-        snprintf(settings.temp_host, sizeof settings.temp_host, "%s", temp);
-    if (script > 0)
-        settings.script = static_cast<unsigned char>(script == 2 ? SCRIPT_SH : SCRIPT_BAT);
-    if (numbers > 0)
-        settings.numbers = static_cast<unsigned char>(numbers == 2 ? 32 : 16);
-    if (commit > 0)
-        settings.commit = static_cast<unsigned char>(commit == 2 ? COMMIT_BATCH : COMMIT_RUN);
-    if (switch_index("nolast") >= 0)
-        settings.nolast = decimal_value(switch_value("nolast", "1"));
-    if (switch_index("norun") >= 0)
-        settings.norun = decimal_value(switch_value("norun", "1"));
-    if (switch_index("dryrun") >= 0)
-        settings.dryrun = decimal_value(switch_value("dryrun", "1"));
-
-    archive_entry *row = &archive_table.rows[archive_table.count];
-    const char *file = switch_value("file", nullptr);
-    if (file != nullptr) {
-        row->file = mkstring(dospath(file));
-        row->file_host = host_copy(file, row->file);
-    }
-    const char *archive = switch_value("archive", nullptr);
-    if (archive != nullptr) {
-        // A row without a file of its own takes the file of the row before it.
-        if (row->file == nullptr && archive_table.count > 0) {
-            row->file = row[-1].file;
-            row->file_host = row[-1].file_host;
-        }
-        row->archive = mkstring(archive);
-        const char *name = switch_value("name", "");
-        row->name = mkstring(dospath(name));
-        row->name_host = host_copy(name, row->name);
-        ++archive_table.count;
-    }
+    for (const config_key &k : KEYS)
+        apply_setting(k);
+    fill_row();
     return 0;
 }
 
@@ -169,10 +289,15 @@ const char *apply_error()
 
 int is_known_key(const char *key)
 {
-    for (const char *k : KEYS)
-        if (strcmp(k, key) == 0)
+    for (const config_key &k : KEYS)
+        if (strcmp(k.key, key) == 0)
             return 1;
     return 0;
+}
+
+const char *keys_help()
+{
+    return KEYS_HELP;
 }
 
 void settings_reset()

@@ -1,5 +1,5 @@
 // What the configuration decides: the settings with their built-in defaults and the table of
-// wanted archives, filled line by line from the parsed switches.
+// wanted archives, filled line by line from the parsed switches, and the keys those lines may use.
 #ifndef ARTSIFT_CONFIG_SETTINGS_H
 #define ARTSIFT_CONFIG_SETTINGS_H
 
@@ -50,8 +50,8 @@ extern archive_list archive_table;
 
 // Applies the switches of the line just parsed to the settings and the table; returns 0, or -1
 // when the line asks for more than they can hold, gives a value with a control byte (other than
-// a tab) in it, or gives /script or /numbers a word they do not know; then nothing of it is
-// applied and apply_error() says why.
+// a tab) in it, or gives /script, /numbers or /commit a word they do not know; then nothing of it
+// is applied and apply_error() says why.
 int apply_line();
 
 // Returns the reason the last refused line was refused.
@@ -59,6 +59,15 @@ const char *apply_error();
 
 // Returns 1 when `key` names a switch that the configuration has a meaning for, else 0.
 int is_known_key(const char *key);
+
+// Returns the lines of the help text that show every switch of the configuration.
+const char *keys_help();
+
+// Returns a string of a row as the batch file writes it: `value`, or "(null)" for one never set.
+inline const char *row_text(const char *value)
+{
+    return value != nullptr ? value : "(null)";
+}
 
 // Returns `n` reduced to the article numbers of the run: modulo 65536, or as it is with
 // /numbers=32.

@@ -183,4 +183,135 @@ TEST_F(SettingsTest, LinesAskingForTooMuchAreRefusedWhole)
     EXPECT_EQ(100u, archive_table.count);
 }
 
+// Every setting and every row, the one about to be filled too, as text.
+std::string state()
+{
+    const run_settings &s = settings;
+    std::string text = std::string(s.dir) + "|" + s.packer + "|" + s.last + "|" + s.temp + "|" + s.batch + "|" +
+                       s.temp_host + "|" + std::to_string(s.nolast) + "|" + std::to_string(s.norun) + "|" +
+                       std::to_string(s.script) + "|" + std::to_string(s.numbers) + "|" + std::to_string(s.commit) +
+                       "|" + std::to_string(s.dryrun) + "|" + std::to_string(archive_table.count);
+    for (unsigned i = 0; i <= archive_table.count; ++i) {
+        const archive_entry &r = archive_table.rows[i];
+        for (const char *field : {r.file, r.archive, r.name, r.file_host, r.name_host})
+            text += std::string("|") + (field != nullptr ? field : "null");
+    }
+    return text;
+}
+
+struct fault_case {
+    std::string fault;   // put first on the line, as the first entry of a name is the one read
+    const char *reason;
+};
+
+// A line that every check but one would let through sets every key, and is still refused whole.
+TEST_F(SettingsTest, ARefusedLineChangesNoSettingAndNoRow)
+{
+    const std::string every = " /dir='n/' /last='n' /packer='n' /batch='n' /temp='n/' /script=bat /numbers=16"
+                              " /commit=run /nolast=5 /norun=6 /dryrun=7 /file='n.zip' /archive='n' /name='n'";
+    std::string many;  // with the 14 of `every`, one more than a line records
+    for (int i = 0; i < 11; ++i)
+        many += " /x" + std::to_string(i);
+    const fault_case cases[] = {
+        {"/dir='" + std::string(66, 'd') + "'", "value of /dir longer than 65 characters"},
+        {"/packer='" + std::string(100, 'k') + "'", "value of /packer longer than 99 characters"},
+        {"/temp='" + std::string(66, 't') + "'", "value of /temp longer than 65 characters"},
+        {"/last='l\x01'", "value of /last holds a control character"},
+        {"/temp='t\n'", "value of /temp holds a control character"},
+        {"/file='f\r'", "value of /file holds a control character"},
+        {"/archive='a\x1f'", "value of /archive holds a control character"},
+        {"/name='n\x7'", "value of /name holds a control character"},
+        {"/script=ksh", "value of /script is neither bat nor sh"},
+        {"/numbers", "value of /numbers is neither 16 nor 32"},
+        {"/commit=later", "value of /commit is neither run nor batch"},
+        {many, "more than 24 switches on one line"},
+    };
+    const std::vector<std::string> before = {"/dir='o/' /temp='c:/o/' /packer='o' /script=sh /numbers=32",
+                                             "/commit=batch /nolast=1 /norun=2 /dryrun=3", "/file='c:/o.zip'",
+                                             "/archive='o' /name='o/x'", "/file='p.zip'"};
+    for (const fault_case &c : cases) {
+        settings_reset();
+        ASSERT_EQ(-1, apply(before));
+        const std::string was = state();
+        EXPECT_EQ(0, apply({c.fault + every})) << c.reason;
+        EXPECT_STREQ(c.reason, apply_error());
+        EXPECT_EQ(was, state()) << c.reason;
+    }
+
+    // The row that would be the 101st.
+    settings_reset();
+    std::vector<std::string> rows100 = before;
+    for (int i = 1; i < 100; ++i)
+        rows100.push_back("/archive='a" + std::to_string(i) + "'");
+    rows100.push_back("/file='q.zip'");
+    ASSERT_EQ(-1, apply(rows100));
+    const std::string was = state();
+    EXPECT_EQ(0, apply({every.substr(1)}));
+    EXPECT_STREQ("more than 100 archive rows", apply_error());
+    EXPECT_EQ(was, state());
+}
+
+struct order_case {
+    std::string line;
+    const char *reason;
+};
+
+// Of several faults on one line, the one told is the first by the order of the checks: too many
+// switches, a value too long for its setting, a control byte, a row too many, then a word that a
+// two-word setting does not take, where the last such is told. Within a check the keys go in a
+// fixed order (dir, last, packer, batch, temp, script, numbers, commit, file, archive, name),
+// whatever their order on the line.
+TEST_F(SettingsTest, OfSeveralFaultsTheFirstCheckedIsTold)
+{
+    const std::string long_dir = "/dir='" + std::string(66, 'd') + "'";
+    const std::string long_batch = "/batch='" + std::string(66, 'b') + "'";
+    const std::string long_packer = "/packer='" + std::string(100, 'k') + "'";
+    std::string many;
+    for (int i = 0; i < 24; ++i)
+        many += " /x" + std::to_string(i);
+    const order_case cases[] = {
+        {long_dir + many, "more than 24 switches on one line"},
+        {"/dir='d\x01' " + long_packer, "value of /packer longer than 99 characters"},
+        {long_batch + " " + long_packer + " " + long_dir, "value of /dir longer than 65 characters"},
+        {long_batch + " " + long_packer, "value of /packer longer than 99 characters"},
+        {"/name='\x01' /archive='\x01' /file='\x01'", "value of /file holds a control character"},
+        {"/archive='\x01' /temp='\x01'", "value of /temp holds a control character"},
+        {"/script=ksh /archive='a\x01'", "value of /archive holds a control character"},
+        {"/script=ksh /numbers=64", "value of /numbers is neither 16 nor 32"},
+        {"/commit=later /script=ksh", "value of /commit is neither run nor batch"},
+        {"/numbers=8 /commit=run /script=ksh", "value of /numbers is neither 16 nor 32"},
+    };
+    for (const order_case &c : cases) {
+        settings_reset();
+        EXPECT_EQ(0, apply({c.line})) << c.reason;
+        EXPECT_STREQ(c.reason, apply_error());
+    }
+
+    // With every row taken, a row too many is told before a wrong word, after a control byte.
+    std::vector<std::string> rows100;
+    for (int i = 0; i < 100; ++i)
+        rows100.push_back("/archive='a" + std::to_string(i) + "'");
+    const order_case full[] = {
+        {"/script=ksh /archive='x'", "more than 100 archive rows"},
+        {"/archive='x' /name='\x01'", "value of /name holds a control character"},
+    };
+    for (const order_case &c : full) {
+        settings_reset();
+        std::vector<std::string> lines = rows100;
+        lines.push_back(c.line);
+        EXPECT_EQ(100, apply(lines)) << c.reason;
+        EXPECT_STREQ(c.reason, apply_error());
+    }
+}
+
+TEST_F(SettingsTest, EveryKeyOfTheConfigurationIsKnownAndNoOther)
+{
+    for (const char *key : {"dir", "last", "packer", "batch", "temp", "script", "numbers", "commit", "nolast",
+                            "norun", "dryrun", "file", "archive", "name"})
+        EXPECT_EQ(1, is_known_key(key)) << key;
+    for (const char *key : {"", "Dir", "DIR", "di", "dirs", "temp_host", "file_host", "name_host", "found",
+                            "archives", "nolast ", "help"})
+        EXPECT_EQ(0, is_known_key(key)) << key;
+}
+
 }  // namespace

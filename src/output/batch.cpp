@@ -26,7 +26,7 @@ unsigned pending_count = 0;
 
 const char *or_null(const char *text)
 {
-    return text != nullptr ? text : "(null)";
+    return row_text(text);
 }
 
 [[noreturn]] void batch_not_written()

@@ -93,7 +93,7 @@ int shell_script_row(const archive_entry &row, const char *dir, char *out, size_
     put(&t, " &&\n");
     put(&t, settings.packer);
     put(&t, " ");
-    put_word(&t, row.file_host != nullptr ? row.file_host : "(null)", "");
+    put_word(&t, row_text(row.file_host), "");
     put(&t, " ");
     put_word(&t, settings.temp_host, name);
     put(&t, " || status=1\n");

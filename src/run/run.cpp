@@ -25,19 +25,11 @@ namespace {
 const char BANNER_REST[] = " - picks wanted FAQ postings out of a news spool";
 const char VERSION[] = "1.0";
 
-const char HELP[] =
+// The help text around the list of switches, which the configuration's keys come with.
+const char HELP_BEFORE_KEYS[] =
     "Picks wanted FAQ postings out of a news spool and writes a batch file that archives them.\n"
-    "The configuration file holds lines of switches; the parameters are one more line, read last:\n"
-    "  /dir=PATH/      spool directory, ending with its separator\n"
-    "  /last=PATH      file with the highest article number seen\n"
-    "  /batch=PATH     batch file written          /script=bat|sh  DOS batch file or shell script\n"
-    "  /temp=PREFIX    prefix of the copies        /packer=COMMAND archiver at the head of a line\n"
-    "  /file=PATH      archive of the rows         /archive=NAME   wanted Archive-name (a row)\n"
-    "  /name=NAME      name of the row's copy      /numbers=16|32  bits of an article number\n"
-    "  /nolast         look at every article       /norun=N        or-ed into the exit status\n"
-    "  /commit=run|batch  the run saves the number, or the batch file once every row succeeded\n"
-    "  /dryrun         report what the run would take, and write no file\n"
-    "Exit status 0: run the batch file; 1: nothing to do, or an error. See artsift(1).\n";
+    "The configuration file holds lines of switches; the parameters are one more line, read last:\n";
+const char HELP_AFTER_KEYS[] = "Exit status 0: run the batch file; 1: nothing to do, or an error. See artsift(1).\n";
 
 // Returns 1 when `word` asks for the usage and help text, else 0.
 int asks_for_help(const char *word)
@@ -67,7 +59,8 @@ void run_program(int argc, char **argv)
         exit(2);
     }
     if (asks_for_help(argv[1])) {
-        printf("usage: %s config_file [config_params...]\n%s", PROGRAM_NAME, HELP);
+        printf("usage: %s config_file [config_params...]\n%s%s%s", PROGRAM_NAME, HELP_BEFORE_KEYS, keys_help(),
+               HELP_AFTER_KEYS);
         exit(0);
     }
     if (strcmp(argv[1], "--version") == 0) {
