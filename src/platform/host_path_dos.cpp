@@ -2,15 +2,9 @@
 // program names it and there is never anything to resolve.
 #include "platform/host_path.h"
 
-#include <string.h>
-
 char *host_path(const char *path, char *out, size_t size)
 {
-    size_t len = strlen(path);
-    if (len >= size)
-        return nullptr;
-    memcpy(out, path, len + 1);
-    return out;
+    return path_copy(path, out, size);
 }
 
 char *host_path_folded(const char *, char *, size_t)

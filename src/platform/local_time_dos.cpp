@@ -67,7 +67,3 @@ void pack_dos_time(time_t t, unsigned short *time_word, unsigned short *date_wor
     tm.tm_sec = static_cast<int>(seconds % 60);
     pack_host_tm(&tm, time_word, date_word);
 }
-
-void local_time_reset()
-{
-}

@@ -5,7 +5,6 @@
 #include "config/settings.h"
 #include "config/switches.h"
 #include "platform/host_path.h"
-#include "platform/local_time.h"
 #include "platform/text_file.h"
 #include "scan/dirscan.h"
 #include "scan/spool_scan.h"
@@ -19,6 +18,5 @@ void reset_run_state()
     select_reset();
     dirscan_reset();
     host_path_reset();
-    local_time_reset();
     text_files_reset();
 }
