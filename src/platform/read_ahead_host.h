@@ -14,10 +14,12 @@ enum read_ahead_step {
 };
 
 // The pacing, called on helper `helper`'s thread for each entry of a kind the scan may take, in
-// listing order. Waits while the helper is as far ahead of the scan as it may be.
+// listing order; returns what to do with it. Waits while the helper is as far ahead of the scan
+// as it may be.
 read_ahead_step read_ahead_next(int helper, const char *name);
 
-// Returns 1 once the helpers are being stopped, else 0; for the host's listing loop.
+// Returns 1 once the helpers are being stopped, else 0; the host's listing loop looks before
+// each entry.
 int read_ahead_stopping();
 
 // Each host's side. Notes the directory `dir` (a path setting, its separator at the end) that
