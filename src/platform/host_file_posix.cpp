@@ -152,7 +152,7 @@ int host_move_over(const char *from, const char *to)
     return rename(from, to);
 }
 
-void host_delete(const char *path)
+void host_delete_new(const char *path)
 {
     unlink(path);
 }

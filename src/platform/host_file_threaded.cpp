@@ -39,7 +39,7 @@ int host_close(int fd, int keep)
         return result;
     r->fd = -1;
     if (!keep || result < 0 || host_move_over(r->temp, r->target) < 0) {
-        host_delete(r->temp);
+        host_delete_new(r->temp);
         return keep ? -1 : result;
     }
     return 0;

@@ -81,7 +81,7 @@ int host_move_over(const char *from, const char *to)
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? 0 : -1;
 }
 
-void host_delete(const char *path)
+void host_delete_new(const char *path)
 {
     DeleteFileA(path);
 }

@@ -28,7 +28,7 @@ int host_close_descriptor(int fd);
 // Moves the file `from` over the file `to`, which it replaces whole; returns 0, or -1.
 int host_move_over(const char *from, const char *to);
 
-// Deletes the file `path`, if it is there.
-void host_delete(const char *path);
+// Deletes the new file `path`, if it is there.
+void host_delete_new(const char *path);
 
 #endif
