@@ -7,12 +7,12 @@
 #include "common/chars.h"
 #include "common/decimal.h"
 #include "common/dospath.h"
-#include "common/lines.h"
 #include "common/stop.h"
 #include "config/settings.h"
 #include "config/switches.h"
 #include "output/batch.h"
 #include "platform/same_file.h"
+#include "platform/text_file.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -238,7 +238,7 @@ void read_configuration(const char *path, int parameter_count, char **parameters
         // The buffer is cleared first, so that a line feed in it is this line's own end even when
         // a NUL byte of the line comes before it.
         memset(line, 0, sizeof line);
-        if (read_line(line, f) == nullptr)
+        if (text_gets(line, LINESIZE, f) == nullptr)
             break;
         snprintf(origin, sizeof origin, "\"%s\" line %u", path, number);
         unsigned this_line = number, rows = archive_table.count;

@@ -13,7 +13,6 @@ enum {
     ATTR_READONLY = 0x01,
     ATTR_HIDDEN = 0x02,
     ATTR_SYSTEM = 0x04,
-    ATTR_VOLUME = 0x08,
     ATTR_DIRECTORY = 0x10,
     ATTR_ARCHIVE = 0x20
 };

@@ -5,6 +5,7 @@
 // are kept in what the segment has left.
 #include "platform/dir_search.h"
 #include "platform/dos/dos_calls.h"
+#include "platform/dos/dos_errors.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -49,7 +50,7 @@ int find_first(const char *pattern, unsigned mask, find_data *fd)
     int found = dos_find_first(pattern, mask);
     // "File not found" and "no more files" say the directory was searched; anything else
     // ("path not found" above all) that it could not be.
-    if (found < 0 && found != -2 && found != -18) {
+    if (found < 0 && found != -DOS_FILE_NOT_FOUND && found != -DOS_NO_MORE_FILES) {
         fd->handle = nullptr;
         return FIND_CANNOT_SEARCH;
     }
@@ -64,7 +65,7 @@ int find_next(find_data *fd)
     // "No more files" ends the search; any other error is a listing that failed.
     dos_regs r = {0x4F00, 0, 0, 0};
     int failed = dos_int21(&r) < 0;
-    if (failed && r.ax != 18 && r.ax != 2) {
+    if (failed && r.ax != DOS_NO_MORE_FILES && r.ax != DOS_FILE_NOT_FOUND) {
         fd->handle = nullptr;
         return FIND_CANNOT_SEARCH;
     }

@@ -119,19 +119,6 @@ int find_name(const char *path, unsigned mask, find_data *fd)
     return take(fd, w) == 0 ? 0 : FIND_NONE;
 }
 
-void find_clock(uint16_t *time_word, uint16_t *date_word)
-{
-    pack_dos_time(time(nullptr), time_word, date_word);
-}
-
-uint32_t *listing_store(unsigned *room)
-{
-    // 1 MB: 262,144 numbers.
-    static uint32_t store[1u << 18];
-    *room = sizeof store / sizeof store[0];
-    return store;
-}
-
 void find_close(find_data *fd)
 {
     if (fd->handle != nullptr) {

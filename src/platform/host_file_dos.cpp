@@ -4,12 +4,7 @@
 #include "platform/host_file.h"
 #include "platform/dir_search.h"
 #include "platform/dos/dos_calls.h"
-
-namespace {
-
-const int FILE_NOT_FOUND = 2, PATH_NOT_FOUND = 3, ACCESS_DENIED = 5;
-
-}  // namespace
+#include "platform/dos/dos_errors.h"
 
 int host_open(const char *path, int mode)
 {
@@ -18,10 +13,10 @@ int host_open(const char *path, int mode)
         return h;
     if (mode == HOST_REPLACE)
         return -1;
-    if (h == -FILE_NOT_FOUND || h == -PATH_NOT_FOUND)
+    if (h == -DOS_FILE_NOT_FOUND || h == -DOS_PATH_NOT_FOUND)
         return HOST_GONE;
     // DOS refuses to open a directory as it refuses a file it may not read.
-    int attributes = h == -ACCESS_DENIED ? dos_attributes(path) : -1;
+    int attributes = h == -DOS_ACCESS_DENIED ? dos_attributes(path) : -1;
     return attributes >= 0 && (attributes & ATTR_DIRECTORY) ? HOST_NOT_A_FILE : -1;
 }
 

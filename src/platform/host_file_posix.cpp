@@ -2,8 +2,9 @@
 // case of A to Z folded where the name as written does not exist), descriptors opened without
 // blocking so that a FIFO in the way cannot hold the run, and files written as a new file beside
 // the old one that is renamed over it when it is kept, so that a kill at any point leaves the
-// old file or the new one, whole, and a link in the way is replaced instead of written through.
-// Only where the directory may not be written is a file rewritten in place.
+// old file or the new one, whole, and a link in the way is replaced instead of written through
+// (the close that does so, and the buffers, are in host_file_threaded.cpp). Only where the
+// directory may not be written is a file rewritten in place.
 #include "platform/host_file.h"
 #include "platform/host_path.h"
 #include "platform/replacement.h"
@@ -141,17 +142,19 @@ long host_write(int fd, const char *buf, size_t size)
     }
 }
 
-int host_close(int fd, int keep)
+int host_close_descriptor(int fd)
 {
-    int result = close(fd);
-    replacement *r = end_replacement(fd);
-    if (r == nullptr)
-        return result;
-    if (!keep || result < 0 || rename(r->temp, r->target) < 0) {
-        unlink(r->temp);
-        return keep ? -1 : result;
-    }
-    return 0;
+    return close(fd);
+}
+
+int host_move_over(const char *from, const char *to)
+{
+    return rename(from, to);
+}
+
+void host_delete_new(const char *path)
+{
+    unlink(path);
 }
 
 int host_remove(const char *path)
@@ -165,30 +168,10 @@ int host_remove(const char *path)
     return S_ISREG(st.st_mode) ? unlink(host) : -1;
 }
 
-namespace {
-
-// Zero-filled, so that the buffers take no room in the program file.
-char buffers[HOST_BUFFERS][4096];
-
-}  // namespace
-
-const size_t host_buffer_size = sizeof buffers[0];
-
-char *host_buffer(int slot)
-{
-    return buffers[slot];
-}
-
-int host_replaces_whole()
-{
-    return 1;
-}
-
 void host_files_reset()
 {
     if (last_dir >= 0)
         close(last_dir);
     last_dir = -1;
-    for (int fd = open_replacement(); fd >= 0; fd = open_replacement())
-        host_close(fd, 0);
+    drop_replacements();
 }

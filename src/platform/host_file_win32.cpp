@@ -2,7 +2,8 @@
 // rules are applied above, so that this host reads and writes exactly the bytes the POSIX one
 // does (text mode, for one, turns a CR LF written as such into CR CR LF). Its file calls already
 // ignore case and refuse to open a directory as a file. A file is written as a new file beside
-// the old one, moved over it when it is kept, so that a kill leaves the old file or the new one.
+// the old one, moved over it when it is kept, so that a kill leaves the old file or the new one
+// (the close that does so, and the buffers, are in host_file_threaded.cpp).
 #include "platform/host_file.h"
 #include "platform/host_path.h"
 #include "platform/replacement.h"
@@ -70,17 +71,19 @@ long host_write(int fd, const char *buf, size_t size)
     return _write(fd, buf, static_cast<unsigned>(size));
 }
 
-int host_close(int fd, int keep)
+int host_close_descriptor(int fd)
 {
-    int result = _close(fd);
-    replacement *r = end_replacement(fd);
-    if (r == nullptr)
-        return result;
-    if (!keep || result < 0 || !MoveFileExA(r->temp, r->target, MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileA(r->temp);
-        return keep ? -1 : result;
-    }
-    return 0;
+    return _close(fd);
+}
+
+int host_move_over(const char *from, const char *to)
+{
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? 0 : -1;
+}
+
+void host_delete_new(const char *path)
+{
+    DeleteFileA(path);
 }
 
 int host_remove(const char *path)
@@ -95,27 +98,7 @@ int host_remove(const char *path)
     return DeleteFileA(host) ? 0 : -1;
 }
 
-namespace {
-
-// Zero-filled, so that the buffers take no room in the program file.
-char buffers[HOST_BUFFERS][4096];
-
-}  // namespace
-
-const size_t host_buffer_size = sizeof buffers[0];
-
-char *host_buffer(int slot)
-{
-    return buffers[slot];
-}
-
-int host_replaces_whole()
-{
-    return 1;
-}
-
 void host_files_reset()
 {
-    for (int fd = open_replacement(); fd >= 0; fd = open_replacement())
-        host_close(fd, 0);
+    drop_replacements();
 }

@@ -1,5 +1,6 @@
 // Turns a path as the program names it (either separator, case-insensitive names, a drive such
-// as c: taken as a directory of that name) into the host path that names the same file.
+// as c: taken as a directory of that name) into the host path that names the same file; and,
+// for the hosts' bodies, copies host paths and adds suffixes to them.
 #ifndef ARTSIFT_PLATFORM_HOST_PATH_H
 #define ARTSIFT_PLATFORM_HOST_PATH_H
 
@@ -34,5 +35,13 @@ char *host_path_shared(const char *path, char *out, size_t size);
 
 // Forgets the remembered directory, for tests.
 void host_path_reset();
+
+// Shared by the hosts' bodies (host_path.cpp). Copies `path` into `out` (of `size` bytes);
+// returns `out`, or null when it does not fit.
+char *path_copy(const char *path, char *out, size_t size);
+
+// Writes `path` with `suffix` added into `out` (of `size` bytes), which may be `path` itself;
+// returns `out`, or null when it does not fit.
+char *path_with_suffix(const char *path, const char *suffix, char *out, size_t size);
 
 #endif

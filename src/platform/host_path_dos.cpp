@@ -1,33 +1,9 @@
 // Paths on DOS: DOS itself takes either separator and folds case, so a path goes to it as the
-// program names it and there is never anything to resolve.
+// program names it and there is never anything to resolve or to remember.
 #include "platform/host_path.h"
 
-#include <string.h>
-
-char *host_path(const char *path, char *out, size_t size)
-{
-    size_t len = strlen(path);
-    if (len >= size)
-        return nullptr;
-    memcpy(out, path, len + 1);
-    return out;
-}
-
-char *host_path_folded(const char *, char *, size_t)
-{
-    return nullptr;
-}
-
-char *host_path_to_write(const char *path, char *out)
-{
-    return host_path(path, out, HOST_PATHSIZE);
-}
-
-char *host_path_shared(const char *path, char *out, size_t size)
-{
-    return host_path(path, out, size);
-}
-
-void host_path_reset()
-{
-}
+char *host_path(const char *path, char *out, size_t size) { return path_copy(path, out, size); }
+char *host_path_folded(const char *, char *, size_t) { return nullptr; }
+char *host_path_to_write(const char *path, char *out) { return path_copy(path, out, HOST_PATHSIZE); }
+char *host_path_shared(const char *path, char *out, size_t size) { return path_copy(path, out, size); }
+void host_path_reset() {}

@@ -111,26 +111,41 @@ char *host_path_folded(const char *path, char *out, size_t size)
     return out;
 }
 
-char *host_path_to_write(const char *path, char *target)
+namespace {
+
+// Writes into `out` (of `size` bytes) the host path under which `path` exists: as host_path
+// gives it, else as host_path_folded finds it. Returns 1 then, and also when the look-up failed
+// for another reason than a missing name; 0, with host_path's form in `out`, when neither
+// exists; or -1 when it does not fit.
+int existing_path(const char *path, char *out, size_t size)
 {
     struct stat st;
-    if (host_path(path, target, HOST_PATHSIZE) == nullptr)
-        return nullptr;
-    if (lstat(target, &st) == 0 || (errno != ENOENT && errno != ENOTDIR))
-        return target;
-    char resolved[HOST_PATHSIZE];
-    if (host_path_folded(path, resolved, sizeof resolved) != nullptr) {
-        memcpy(target, resolved, strlen(resolved) + 1);
-        return target;
-    }
+    if (host_path(path, out, size) == nullptr)
+        return -1;
+    if (lstat(out, &st) == 0 || (errno != ENOENT && errno != ENOTDIR))
+        return 1;
+    char folded[HOST_PATHSIZE];
+    if (host_path_folded(path, folded, sizeof folded) == nullptr)
+        return 0;
+    return path_copy(folded, out, size) != nullptr ? 1 : -1;
+}
+
+}  // namespace
+
+char *host_path_to_write(const char *path, char *target)
+{
+    int exists = existing_path(path, target, HOST_PATHSIZE);
+    if (exists != 0)
+        return exists > 0 ? target : nullptr;
     size_t dir = dir_part_length(path);
     if (dir == 0)
         return target;
-    char dir_part[HOST_PATHSIZE];
+    char dir_part[HOST_PATHSIZE], resolved[HOST_PATHSIZE];
     if (dir >= sizeof dir_part)
         return nullptr;
     memcpy(dir_part, path, dir);
     dir_part[dir] = '\0';
+    struct stat st;
     if (host_path(dir_part, resolved, sizeof resolved) != nullptr && stat(resolved, &st) == 0)
         return target;
     if (host_path_folded(dir_part, resolved, sizeof resolved) == nullptr)
@@ -141,18 +156,7 @@ char *host_path_to_write(const char *path, char *target)
 
 char *host_path_shared(const char *path, char *out, size_t size)
 {
-    struct stat st;
-    if (host_path(path, out, size) == nullptr)
-        return nullptr;
-    if (lstat(out, &st) == 0 || (errno != ENOENT && errno != ENOTDIR))
-        return out;
-    char folded[HOST_PATHSIZE];
-    if (host_path_folded(path, folded, sizeof folded) != nullptr) {
-        if (strlen(folded) >= size)
-            return nullptr;
-        memcpy(out, folded, strlen(folded) + 1);
-    }
-    return out;
+    return existing_path(path, out, size) >= 0 ? out : nullptr;
 }
 
 void host_path_reset()

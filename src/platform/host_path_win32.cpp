@@ -31,11 +31,7 @@ char *host_path_to_write(const char *path, char *out)
 
 char *host_path_shared(const char *path, char *out, size_t size)
 {
-    size_t len = strlen(path);
-    if (len >= size)
-        return nullptr;
-    memcpy(out, path, len + 1);
-    return out;
+    return path_copy(path, out, size);
 }
 
 void host_path_reset()

@@ -1,6 +1,6 @@
-// The local-time calendar conversion of a broken-down time. The scanner gives every record it
-// hands a callback the entry's modification time this way, for callers that want to know an
-// entry's age; the program's own scan reads only a record's path and name.
+// The local-time calendar conversion of a broken-down time, and the packing of a calendar time
+// into DOS time and date words. An entry's age against the clock is read this way, and the
+// scanner gives a record the entry's modification time so when asked for it.
 #ifndef ARTSIFT_PLATFORM_LOCAL_TIME_H
 #define ARTSIFT_PLATFORM_LOCAL_TIME_H
 
@@ -19,8 +19,5 @@ time_t local_mktime(dos_tm *tm);
 // Packs the local time of `t` into DOS time and date words (1980 to 2107; earlier times give
 // 1980-01-01 00:00:00, later ones the last representable time).
 void pack_dos_time(time_t t, unsigned short *time_word, unsigned short *date_word);
-
-// Forgets what earlier conversions learnt of the zone, for tests that change TZ.
-void local_time_reset();
 
 #endif

@@ -8,6 +8,17 @@ namespace {
 
 const long DAY = 86400;
 
+// The days from 1970-01-01 to the civil date (month 1 to 12) of the proleptic Gregorian
+// calendar; negative before it.
+long days_from_civil(long year, long month, long day)
+{
+    year -= month <= 2;
+    long era = (year >= 0 ? year : year - 399) / 400;
+    long yoe = year - era * 400;
+    long doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+}
+
 // The civil date of day `days` after 1970-01-01.
 void civil_from_days(long days, long *year, int *month, int *day)
 {
@@ -66,8 +77,4 @@ void pack_dos_time(time_t t, unsigned short *time_word, unsigned short *date_wor
     tm.tm_min = static_cast<int>(seconds / 60 % 60);
     tm.tm_sec = static_cast<int>(seconds % 60);
     pack_host_tm(&tm, time_word, date_word);
-}
-
-void local_time_reset()
-{
 }

@@ -31,12 +31,7 @@ time_t reference(const dos_tm &dt, struct tm *out)
     return t;
 }
 
-class LocalTimeTest : public ::testing::Test {
-protected:
-    void SetUp() override { local_time_reset(); }
-};
-
-TEST_F(LocalTimeTest, AgreesWithMktimeAroundTransitions)
+TEST(LocalTimeTest, AgreesWithMktimeAroundTransitions)
 {
     const zone_case cases[] = {
         {"UTC", 2026, 12, 22},
@@ -49,7 +44,6 @@ TEST_F(LocalTimeTest, AgreesWithMktimeAroundTransitions)
     };
     for (const zone_case &c : cases) {
         scoped_tz zone(c.tz);
-        local_time_reset();
         for (int day = c.day - 3; day <= c.day + 3; ++day)
             for (int hour = 0; hour < 24; ++hour)
                 for (int minute : {0, 15, 30, 59}) {
@@ -73,7 +67,7 @@ TEST_F(LocalTimeTest, AgreesWithMktimeAroundTransitions)
     }
 }
 
-TEST_F(LocalTimeTest, FieldsOutOfRangeAreNormalized)
+TEST(LocalTimeTest, FieldsOutOfRangeAreNormalized)
 {
     // A DOS date word with month 0 and day 0 unpacks to month -1 and day 0.
     scoped_tz zone("UTC");

@@ -1,11 +1,9 @@
-// Reading ahead on a Windows host: helper threads list the directory, each with a search of its
-// own, and for each wanted file at most READ_AHEAD_FILES ahead of the scan, one of them opens it,
+// Reading ahead on a Windows host: each helper is a thread that lists the directory with a
+// search of its own and, for each file the pacing (read_ahead_threaded.cpp) hands it, opens it,
 // reads its first block into a buffer of its own and closes it, so that the block is in the
-// cache when the scan reads it. The helpers start only once the scan is seen waiting for the
-// disk, and a helper that finds the scan past an entry only lists it. The helpers hold handles of
-// the system's, not descriptors of the C runtime's table that the scan opens its files in, so
-// that they never take one of the scan's.
-#include "platform/read_ahead.h"
+// cache when the scan reads it. The helpers hold handles of the system's, not descriptors of the
+// C runtime's table that the scan opens its files in, so that they never take one of the scan's.
+#include "platform/read_ahead_host.h"
 #include "platform/host_path.h"
 
 #include <windows.h>
@@ -14,32 +12,20 @@
 
 namespace {
 
-// Opening a cold file waits for its directory entry and record to be read; each helper takes
-// every READ_AHEAD_THREADS-th wanted file.
 struct helper {
     HANDLE thread;
-    // A helper as far ahead as it may be waits on `room` until the scan has taken `wake_at`
-    // files (0 while it does not wait), which is half the distance on, so that a release, a call
-    // of its own, comes once for every READ_AHEAD_FILES / 2 files rather than for each one.
-    HANDLE room;
-    volatile LONG wake_at;
-    int index;
+    HANDLE room;  // released to wake the helper from its wait
     char block[READ_AHEAD_BYTES];
 };
 
 helper helpers[READ_AHEAD_THREADS];
-int running = 0;  // helpers started
-int armed = 0;    // read_ahead_start was called and read_ahead_stop not yet
-LARGE_INTEGER probe_start;  // when the scan had taken the last multiple of READ_AHEAD_PROBE
-read_ahead_wanted wanted_name = nullptr;
 char dir_path[HOST_PATHSIZE];  // the host directory, its separator at the end
 size_t dir_len = 0;
-volatile LONG taken = 0;
-volatile LONG stopping = 0;
 
 DWORD WINAPI read_ahead(LPVOID arg)
 {
     helper *h = static_cast<helper *>(arg);
+    const int index = static_cast<int>(h - helpers);
     char path[HOST_PATHSIZE + MAX_PATH];
     memcpy(path, dir_path, dir_len);
     memcpy(path + dir_len, "*", 2);
@@ -47,23 +33,14 @@ DWORD WINAPI read_ahead(LPVOID arg)
     HANDLE search = FindFirstFileA(path, &w);
     if (search == INVALID_HANDLE_VALUE)
         return 0;
-    LONG listed = 0;
     do {
-        if ((w.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !wanted_name(w.cFileName))
+        if (w.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             continue;
-        if (listed++ % READ_AHEAD_THREADS != h->index || listed <= taken)
-            continue;
-        if (listed > taken + READ_AHEAD_FILES) {
-            const LONG want = listed - READ_AHEAD_FILES / 2;
-            InterlockedExchange(&h->wake_at, want);
-            while (taken < want && !stopping)
-                WaitForSingleObject(h->room, INFINITE);
-            InterlockedExchange(&h->wake_at, 0);
-        }
-        if (stopping)
+        read_ahead_step step = read_ahead_next(index, w.cFileName);
+        if (step == READ_AHEAD_END)
             break;
         size_t name_len = strlen(w.cFileName);
-        if (dir_len + name_len >= sizeof path)
+        if (step == READ_AHEAD_PASS || dir_len + name_len >= sizeof path)
             continue;
         memcpy(path + dir_len, w.cFileName, name_len + 1);
         HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -73,35 +50,16 @@ DWORD WINAPI read_ahead(LPVOID arg)
         DWORD got;
         ReadFile(f, h->block, sizeof h->block, &got, nullptr);
         CloseHandle(f);
-    } while (!stopping && FindNextFileA(search, &w));
+    } while (!read_ahead_stopping() && FindNextFileA(search, &w));
     FindClose(search);
     return 0;
 }
 
-// Starts the helpers.
-void start_helpers()
-{
-    for (int i = 0; i < READ_AHEAD_THREADS; ++i) {
-        helper &h = helpers[i];
-        h.index = i;
-        h.wake_at = 0;
-        h.room = CreateSemaphoreA(nullptr, 0, 0x7FFFFFFF, nullptr);
-        if (h.room == nullptr)
-            break;
-        h.thread = CreateThread(nullptr, 0, read_ahead, &h, 0, nullptr);
-        if (h.thread == nullptr) {
-            CloseHandle(h.room);
-            break;
-        }
-        ++running;
-    }
-}
-
 }  // namespace
 
-int read_ahead_start(const char *dir, read_ahead_wanted wanted)
+int host_read_ahead_dir(const char *dir)
 {
-    if (armed || host_path(dir, dir_path, sizeof dir_path) == nullptr)
+    if (host_path(dir, dir_path, sizeof dir_path) == nullptr)
         return -1;
     dir_len = strlen(dir_path);
     if (dir_len > 0 && dir_path[dir_len - 1] != '\\' && dir_path[dir_len - 1] != ':') {
@@ -110,57 +68,57 @@ int read_ahead_start(const char *dir, read_ahead_wanted wanted)
         dir_path[dir_len++] = '\\';
         dir_path[dir_len] = '\0';
     }
-    wanted_name = wanted;
-    taken = 0;
-    stopping = 0;
-    QueryPerformanceCounter(&probe_start);
-    armed = 1;
     return 0;
 }
 
-void read_ahead_taken()
+long long host_read_ahead_clock()
 {
-    if (!armed)
-        return;
-    LONG now = InterlockedIncrement(&taken);
-    if (running == 0) {
-        if (now % READ_AHEAD_PROBE != 0)
-            return;
-        LARGE_INTEGER t, frequency;
-        QueryPerformanceCounter(&t);
-        QueryPerformanceFrequency(&frequency);
-        long long us = (t.QuadPart - probe_start.QuadPart) * 1000000LL / frequency.QuadPart;
-        if (us > static_cast<long long>(READ_AHEAD_PROBE) * READ_AHEAD_SLOW_US)
-            start_helpers();
-        probe_start = t;
-        return;
-    }
-    for (int i = 0; i < running; ++i) {
-        helper &h = helpers[i];
-        LONG want = h.wake_at;
-        // The exchange lets one release through for each wait.
-        if (want != 0 && now >= want && InterlockedExchange(&h.wake_at, 0) != 0)
-            ReleaseSemaphore(h.room, 1, nullptr);
-    }
+    LARGE_INTEGER t, frequency;
+    QueryPerformanceCounter(&t);
+    QueryPerformanceFrequency(&frequency);
+    // Whole seconds first, so that a machine long up does not overflow the product.
+    long long seconds = t.QuadPart / frequency.QuadPart, rest = t.QuadPart % frequency.QuadPart;
+    return seconds * 1000000LL + rest * 1000000LL / frequency.QuadPart;
 }
 
-int read_ahead_let_go()
+// The helpers' handles come from the system, not from the scan's table of descriptors.
+int host_read_ahead_room()
 {
+    return 1;
+}
+
+int host_read_ahead_spawn(int index)
+{
+    helper &h = helpers[index];
+    h.room = CreateSemaphoreA(nullptr, 0, 0x7FFFFFFF, nullptr);
+    if (h.room == nullptr)
+        return -1;
+    h.thread = CreateThread(nullptr, 0, read_ahead, &h, 0, nullptr);
+    if (h.thread == nullptr) {
+        CloseHandle(h.room);
+        return -1;
+    }
     return 0;
 }
 
-void read_ahead_stop()
+void host_read_ahead_wait(int index)
 {
-    armed = 0;
-    if (running == 0)
-        return;
-    InterlockedExchange(&stopping, 1);
-    for (int i = 0; i < running; ++i)
-        ReleaseSemaphore(helpers[i].room, 1, nullptr);
-    for (int i = 0; i < running; ++i) {
-        WaitForSingleObject(helpers[i].thread, INFINITE);
-        CloseHandle(helpers[i].thread);
-        CloseHandle(helpers[i].room);
-    }
-    running = 0;
+    WaitForSingleObject(helpers[index].room, INFINITE);
+}
+
+void host_read_ahead_wake(int index)
+{
+    ReleaseSemaphore(helpers[index].room, 1, nullptr);
+}
+
+void host_read_ahead_join(int index)
+{
+    WaitForSingleObject(helpers[index].thread, INFINITE);
+    CloseHandle(helpers[index].thread);
+    CloseHandle(helpers[index].room);
+}
+
+int host_read_ahead_lacked_descriptor()
+{
+    return 0;
 }

@@ -1,5 +1,6 @@
-// Files being written as a new file beside the file they are to replace, for the hosts' bodies
-// of host_file that can rename one file over another.
+// Files being written as a new file beside the file they are to replace, and what else the
+// threaded hosts' bodies of host_file share (host_file_threaded.cpp): the buffers, and the close
+// that puts a new file in place or drops it. Each host gives the three calls that close needs.
 #ifndef ARTSIFT_PLATFORM_REPLACEMENT_H
 #define ARTSIFT_PLATFORM_REPLACEMENT_H
 
@@ -18,11 +19,16 @@ replacement *replacement_slot();
 // not fit.
 int name_replacement(replacement *r);
 
-// Frees the slot of the new file `fd` and returns it (its names stay readable until the slot is
-// taken again), or returns null when `fd` replaces nothing.
-replacement *end_replacement(int fd);
+// Closes, as host_close does, every new file still open and drops it, for resets.
+void drop_replacements();
 
-// Returns the descriptor of a slot still in use, or -1 when there is none, for resets.
-int open_replacement();
+// Each host's side. Closes the descriptor; returns 0, or -1.
+int host_close_descriptor(int fd);
+
+// Moves the file `from` over the file `to`, which it replaces whole; returns 0, or -1.
+int host_move_over(const char *from, const char *to);
+
+// Deletes the new file `path`, if it is there.
+void host_delete_new(const char *path);
 
 #endif

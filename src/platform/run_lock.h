@@ -4,6 +4,9 @@
 
 enum { RUN_LOCKED = 0, RUN_BUSY = 1, RUN_UNLOCKED = -1, RUN_FAILED = -2 };
 
+// What the lock file's name adds to the name of the file it belongs to.
+const char RUN_LOCK_SUFFIX[] = ".lock";
+
 // Takes, without waiting, the exclusive lock that belongs to the file `path`: a lock file beside
 // it, named as it is with ".lock" added and made when missing, held until the process ends. A
 // lock file that may be read but not written is locked all the same, where the host can.

@@ -6,29 +6,27 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <string.h>
 #include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 int run_lock(const char *path)
 {
-    char host[HOST_PATHSIZE];
+    char host[HOST_PATHSIZE], lock[HOST_PATHSIZE];
     struct stat st;
     if (host_path_to_write(path, host) == nullptr)
         return RUN_UNLOCKED;
-    if (strlen(host) + 6 > sizeof host)
+    if (path_with_suffix(host, RUN_LOCK_SUFFIX, lock, sizeof lock) == nullptr)
         return RUN_FAILED;
     if (stat(host, &st) == 0 && !S_ISREG(st.st_mode))
         return RUN_UNLOCKED;
-    memcpy(host + strlen(host), ".lock", 6);
     // The descriptor stays open, and so the lock held, for the rest of the process.
     const int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-    int fd = open(host, O_RDWR | O_CREAT | flags, 0666);
+    int fd = open(lock, O_RDWR | O_CREAT | flags, 0666);
     if (fd < 0 && (errno == ENOENT || errno == ENOTDIR))
         return RUN_UNLOCKED;
     if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
-        fd = open(host, O_RDONLY | flags);
+        fd = open(lock, O_RDONLY | flags);
     if (fd < 0)
         return RUN_FAILED;
     if (fstat(fd, &st) < 0 || !S_ISREG(st.st_mode)) {

@@ -5,25 +5,22 @@
 
 #include <windows.h>
 
-#include <string.h>
-
 int run_lock(const char *path)
 {
-    char host[HOST_PATHSIZE];
+    char host[HOST_PATHSIZE], lock[HOST_PATHSIZE];
     if (host_path_to_write(path, host) == nullptr)
         return RUN_UNLOCKED;
-    if (strlen(host) + 6 > sizeof host)
+    if (path_with_suffix(host, RUN_LOCK_SUFFIX, lock, sizeof lock) == nullptr)
         return RUN_FAILED;
     DWORD attributes = GetFileAttributesA(host);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
         return RUN_UNLOCKED;
-    memcpy(host + strlen(host), ".lock", 6);
     // The handle stays open, and so the lock held, for the rest of the process.
-    HANDLE h = CreateFileA(host, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+    HANDLE h = CreateFileA(lock, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                            nullptr);
     DWORD error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
     if (error == ERROR_ACCESS_DENIED) {
-        h = CreateFileA(host, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        h = CreateFileA(lock, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
     }
     if (h != INVALID_HANDLE_VALUE)

@@ -28,10 +28,9 @@ int resolve(const char *path, const char *suffix, host_name *out)
     char host[HOST_PATHSIZE];
     if (host_path(*path != '\0' ? path : "./", host, sizeof host) == nullptr)
         return -1;
-    size_t len = strlen(host), extra = strlen(suffix);
-    if (len + extra >= sizeof host)
+    size_t len = strlen(host);
+    if (path_with_suffix(host, suffix, host, sizeof host) == nullptr)
         return -1;
-    memcpy(host + len, suffix, extra + 1);
     out->exists = lstat(host, &out->file) == 0;
     // A name ending in '/' is a directory, whose last component is the whole name.
     size_t dir_len = len;

@@ -7,8 +7,6 @@
 
 #include <windows.h>
 
-#include <string.h>
-
 namespace {
 
 struct host_name {
@@ -24,10 +22,8 @@ int resolve(const char *path, const char *suffix, host_name *out)
         path = ".\\";
     if (host_path_to_write(path, host) == nullptr)
         return -1;
-    size_t len = strlen(host), extra = strlen(suffix);
-    if (len + extra >= sizeof host)
+    if (path_with_suffix(host, suffix, host, sizeof host) == nullptr)
         return -1;
-    memcpy(host + len, suffix, extra + 1);
     HANDLE h = CreateFileA(host, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     BY_HANDLE_FILE_INFORMATION info;

@@ -3,6 +3,7 @@
 // same bytes. A line can be looked at where it lies in the buffer, without a copy.
 #include "platform/text_file.h"
 #include "platform/host_file.h"
+#include "platform/write_all.h"
 
 #include <string.h>
 
@@ -70,15 +71,8 @@ int raw_getc(text_file *f)
 
 int flush(text_file *f)
 {
-    size_t done = 0;
-    while (done < f->len) {
-        long put = host_write(f->fd, f->buf + done, f->len - done);
-        if (put <= 0) {
-            f->failed = 1;
-            break;
-        }
-        done += static_cast<size_t>(put);
-    }
+    if (write_all(host_write, f->fd, f->buf, f->len) < 0)
+        f->failed = 1;
     f->len = 0;
     return f->failed ? -1 : 0;
 }

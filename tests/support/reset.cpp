@@ -6,7 +6,6 @@
 #include "config/switches.h"
 #include "output/batch.h"
 #include "platform/host_path.h"
-#include "platform/local_time.h"
 #include "platform/text_file.h"
 #include "scan/dirscan.h"
 #include "scan/spool_scan.h"
@@ -21,6 +20,5 @@ void reset_run_state()
     batch_reset();
     dirscan_reset();
     host_path_reset();
-    local_time_reset();
     text_files_reset();
 }

@@ -14,8 +14,8 @@ struct dos_regs {
 // Makes the call INT 21h with `r`; returns 0, or -1 when DOS reports failure (carry set).
 int dos_int21(dos_regs *r);
 
-// Each returns the handle, or the DOS error code negated: -2 file not found, -3 path not found,
-// -5 access denied, ... (3Dh: open to read; 3Ch: create or truncate, to write).
+// Each returns the handle, or the DOS error code (dos_errors.h) negated (3Dh: open to read; 3Ch:
+// create or truncate, to write).
 int dos_open(const char *path);
 int dos_create(const char *path);
 
@@ -33,8 +33,9 @@ int dos_delete(const char *path);
 // Sets the disk transfer area (1Ah): the 43-byte buffer that find first and find next fill.
 void dos_set_dta(void *dta);
 
-// Returns 0 with the entry in the disk transfer area, or minus DOS's error code: 2 or 18 when
-// nothing matches, 3 when the directory is missing (4Eh).
+// Returns 0 with the entry in the disk transfer area, or minus DOS's error code (dos_errors.h):
+// file not found or no more files when nothing matches, path not found when the directory is
+// missing (4Eh).
 int dos_find_first(const char *pattern, unsigned attributes);
 
 // Returns 0 with the next entry in the disk transfer area, or -1 when there is none (4Fh).

@@ -5,6 +5,7 @@
 #include "platform/dos/command_tail.h"
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/format.h"
+#include "platform/write_all.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -43,15 +44,8 @@ char env_value[128];
 
 void write_out(dos_stream *f)
 {
-    size_t done = 0;
-    while (done < f->len) {
-        long put = dos_write(f->handle, f->buf + done, f->len - done);
-        if (put <= 0) {
-            f->failed = 1;
-            break;
-        }
-        done += static_cast<size_t>(put);
-    }
+    if (write_all(dos_write, f->handle, f->buf, f->len) < 0)
+        f->failed = 1;
     f->len = 0;
 }
 
