@@ -4,8 +4,8 @@
 #define ARTSIFT_TESTS_RESET_H
 
 // Puts every module's state back to the start of a run: defaults, an empty table and string
-// pool, no open file and no batch file being written, nothing learnt of the zone, the separators
-// and the remembered directory.
+// pool, no open file and no batch file being written, the separators and the remembered
+// directory.
 void reset_run_state();
 
 #endif
