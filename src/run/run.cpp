@@ -1,6 +1,7 @@
 // One run, as a fixed sequence of stages: the banner, the argument check (or the help or the
 // version asked for), the configuration, the lock and the last search number, the scan, the
-// batch file, the saved number and the exit status. The work is committed in the order that
+// fetching of the articles found where the source's articles are not files already, the batch
+// file, the saved number and the exit status. The work is committed in the order that
 // loses nothing: the match report is delivered before the batch file is put in place, and the
 // batch file before the number is saved; from the batch file's going in place the run is not
 // stopped by a signal that can be held back. With /commit=batch a batch file with work in it
@@ -75,11 +76,13 @@ void run_program(int argc, char **argv)
     uint32_t last = settings.nolast == 0 ? load_last_search() : 0;
     // A spool that cannot be listed is a mistake to be told, and the saved number stays as it
     // was, as /nolast would otherwise set it to 0; the run ends as one that found nothing.
-    scan_result found = scan_articles(spool_source(spool), last);
+    const article_source *source = spool_source(spool);
+    scan_result found = scan_articles(source, last);
     if (!found.searched)
         fprintf(stderr, "%s: cannot search spool directory \"%s\"\n", PROGRAM_NAME, spool);
     if (settings.dryrun != 0)
         end_dry_run();
+    fetch_found(source);
     unsigned batch_count = write_batch(spool, found.highest);
     if (flush_report() < 0) {
         drop_batch();

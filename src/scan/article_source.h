@@ -1,6 +1,8 @@
-// Where the selection takes its articles from: a listing of their names, and the opening of an
-// article by its number. The selection, the report and the batch file know no more of the source
-// than this; the spool directory is the one source (scan/spool_source.h).
+// Where the selection takes its articles from: a listing of their names (with their Archive-name
+// where the source knows it without opening them), the opening of an article by its number, and
+// for a source whose articles are not files already, the fetching of those the batch file copies.
+// The selection, the report and the batch file know no more of the source than this; the spool
+// directory is the first source (scan/spool_source.h).
 #ifndef ARTSIFT_SCAN_ARTICLE_SOURCE_H
 #define ARTSIFT_SCAN_ARTICLE_SOURCE_H
 
@@ -8,8 +10,10 @@
 
 #include <stdint.h>
 
-// Called for every name that a listing gives, with the path that the match report names it by.
-typedef void (*article_listed)(const char *name, const char *report_path);
+// Called for every name that a listing gives, with the path that the match report names it by,
+// and the value of its Archive-name header ("" for an article without one), or null when the
+// article must be opened to learn it.
+typedef void (*article_listed)(const char *name, const char *report_path, const char *archive);
 
 // Returns 1 when the selection will open the article named `name`, else 0. It may be called on
 // other threads while a listing runs, so it may only read what stays the same meanwhile.
@@ -17,6 +21,8 @@ typedef int (*article_wanted)(const char *name);
 
 struct article_source {
     const char *where;  // the source, as messages name it
+    int whole;          // 1 when a listing gives every article up to the highest number it gives,
+                        // none arriving meanwhile, so that nothing is looked up after it
 
     // Calls `listed` for every name of the source, in the listing's order; with `wanted` (which
     // may be null) the source may fetch the wanted articles ahead of the listing. Returns 0, or -1
@@ -37,6 +43,14 @@ struct article_source {
 
     // Returns the path that messages name article `n` by, in a buffer the next call overwrites.
     const char *(*path)(uint32_t n);
+
+    // Makes article `n` a file at path(n), for the batch file to copy; returns 0, or 1 when the
+    // source says it has gone. Stops the run when it cannot. Null for a source whose articles
+    // are files already.
+    int (*fetch)(uint32_t n);
+
+    // Ends the run's use of the source, once every fetch is done; null when there is nothing to end.
+    void (*finish)();
 };
 
 #endif

@@ -23,22 +23,29 @@ char *header_word(text_file *f, const char *name, int lines, char *buf, int *emp
         }
         if (len < name_len || (text[0] | 0x20) != name[0] || !fold_equal_n(text, name, name_len))
             continue;
-        const char *p = text + name_len, *end = text + len;
-        while (p < end && is_white(*p))
-            ++p;
-        const char *word_end = p;
-        while (word_end < end && *word_end != '\n' && *word_end != '\t' && *word_end != ' ' && *word_end != '\0')
-            ++word_end;
-        size_t n = static_cast<size_t>(word_end - p);
-        // The line may be in buf already.
-        memmove(buf, p, n);
-        buf[n] = '\0';
-        return buf;
+        return value_word(text + name_len, text + len, buf);
     }
     return nullptr;
 }
 
 }  // namespace
+
+char *value_word(const char *value, const char *end, char *buf)
+{
+    const char *p = value;
+    while (p < end && is_white(*p))
+        ++p;
+    const char *word_end = p;
+    while (word_end < end && *word_end != '\n' && *word_end != '\t' && *word_end != ' ' && *word_end != '\0')
+        ++word_end;
+    size_t n = static_cast<size_t>(word_end - p);
+    if (n > LINESIZE - 1)
+        n = LINESIZE - 1;
+    // The value may lie in buf already.
+    memmove(buf, p, n);
+    buf[n] = '\0';
+    return buf;
+}
 
 char *archive_name(text_file *f, char *buf, int *empty)
 {

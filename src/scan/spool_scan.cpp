@@ -4,7 +4,7 @@
 //
 // Nothing may be skipped for good. A listing does not return an article that arrives while it
 // runs unless it happens to sort after the listing's cursor, so articles that arrive during the
-// scan are looked for afterwards: every number between the last search number and the highest
+// scan are looked for afterwards (unless the source says its listing is whole): every number between the last search number and the highest
 // one seen that the listing did not give is looked up by number, or when there are many the
 // source is listed again. The listed numbers are kept in a store of fixed size; a listing that
 // gives more keeps the lower half and holds the saved number below the rest, which the next run
@@ -22,6 +22,7 @@
 #include "scan/header.h"
 
 #include <stdio.h>
+#include <string.h>
 
 namespace {
 
@@ -145,14 +146,18 @@ void judge_empty(uint32_t n)
 }
 
 // Looks at article `n` and records it against every matching row; `report_path` names it in the
-// report. One that cannot be opened or read for a cause other than having gone since the listing
-// (no permission, no descriptor left, an I/O error) holds the number below it.
-void take_article(uint32_t n, const char *report_path)
+// report, and `value` is its Archive-name as the source gave it (null: the article is opened).
+// One that cannot be opened or read for a cause other than having gone since the listing (no
+// permission, no descriptor left, an I/O error) holds the number below it.
+void take_article(uint32_t n, const char *report_path, const char *value)
 {
     int unreadable = 0, empty = 0;
     const char *archive = nullptr;
-    text_file *f = source->open(n, &unreadable);
-    if (f != nullptr) {
+    if (value != nullptr) {
+        archive = value_word(value, value + strlen(value), header);
+        if (archive[0] == '\0')
+            return;
+    } else if (text_file *f = source->open(n, &unreadable)) {
         archive = archive_name(f, header, &empty);
         unreadable = archive == nullptr && text_read_failed(f);
         text_close(f);
@@ -194,7 +199,7 @@ int wanted_article(const char *name)
 
 // The first listing's callback: a name that the run takes raises the highest number seen, whether
 // or not its article has a header that a row asks for.
-void select_listed(const char *name, const char *report_path)
+void select_listed(const char *name, const char *report_path, const char *archive)
 {
     uint32_t n = new_article(name);
     if (n == 0) {
@@ -209,16 +214,16 @@ void select_listed(const char *name, const char *report_path)
     if (n > highest_seen)
         highest_seen = n;
     note_listed(n);
-    take_article(n, report_path);
+    take_article(n, report_path, archive);
 }
 
 // The second listing's callback: takes the articles the first one missed.
-void take_late(const char *name, const char *report_path)
+void take_late(const char *name, const char *report_path, const char *archive)
 {
     uint32_t n = new_article(name);
     if (n == 0 || n > covered() || is_listed(n))
         return;
-    take_article(n, report_path);
+    take_article(n, report_path, archive);
 }
 
 // Looks up by number the article `n` that the listing did not give.
@@ -226,7 +231,7 @@ void look_up(uint32_t n)
 {
     const char *report_path = source->look_up(n);
     if (report_path != nullptr)
-        take_article(n, report_path);
+        take_article(n, report_path, nullptr);
 }
 
 // Takes the articles numbered above the last search number and at most covered() that the
@@ -263,7 +268,7 @@ scan_result scan_articles(const article_source *from, uint32_t last)
     source = from;
     last_search = highest_seen = last;
     scan_result result = {0, 0};
-    if (source->list(select_listed, wanted_article) < 0 || take_late_arrivals() < 0) {
+    if (source->list(select_listed, wanted_article) < 0 || (!source->whole && take_late_arrivals() < 0)) {
         result.highest = highest_seen;
         return result;
     }
@@ -277,6 +282,26 @@ scan_result scan_articles(const article_source *from, uint32_t last)
     result.highest = highest_seen;
     result.searched = 1;
     return result;
+}
+
+void fetch_found(const article_source *from)
+{
+    if (from->fetch != nullptr) {
+        for (unsigned i = 0; i < archive_table.count; ++i) {
+            uint32_t n = archive_table.rows[i].found;
+            int fetched = 0;
+            for (unsigned j = 0; j < i && !fetched; ++j)
+                fetched = archive_table.rows[j].found == n;
+            if (n == 0 || fetched || from->fetch(n) == 0)
+                continue;
+            // Gone since it was listed: every row that found it is passed over.
+            for (unsigned j = i; j < archive_table.count; ++j)
+                if (archive_table.rows[j].found == n)
+                    archive_table.rows[j].found = 0;
+        }
+    }
+    if (from->finish != nullptr)
+        from->finish();
 }
 
 int flush_report()

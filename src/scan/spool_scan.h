@@ -29,6 +29,11 @@ struct scan_result {
 // listing that the missed numbers call for fails; the number is then the highest seen so far.
 scan_result scan_articles(const article_source *source, uint32_t last);
 
+// Has `source` fetch the article that each row found, once for rows that found the same one, so
+// that the batch file can copy it; a row whose article the source says has gone is passed over
+// (its `found` set to 0). Then ends the run's use of the source.
+void fetch_found(const article_source *source);
+
 // Writes out the match report; returns 0, or -1 when it could not be written whole.
 int flush_report();
 

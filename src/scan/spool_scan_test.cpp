@@ -30,7 +30,7 @@ int list_in_order(article_listed listed, article_wanted)
 {
     for (const std::string &name : listing) {
         std::string path = listing_dir + name;
-        listed(name.c_str(), path.c_str());
+        listed(name.c_str(), path.c_str(), nullptr);
     }
     return 0;
 }
@@ -58,7 +58,7 @@ int no_age(uint32_t, long *)
     return -1;
 }
 
-article_source in_order = {"", list_in_order, find_nothing, open_in_dir, no_age, path_in_dir};
+article_source in_order = {"", 0, list_in_order, find_nothing, open_in_dir, no_age, path_in_dir, nullptr, nullptr};
 
 class SelectTest : public ::testing::Test {
 protected:
@@ -248,6 +248,87 @@ TEST_F(SelectTest, AListingLargerThanTheStoreHoldsTheNumberBelowWhatItCannotVouc
     EXPECT_GT(runs, 1);
     for (unsigned n = 1; n <= 40; ++n)
         EXPECT_NE(std::string::npos, reported.find("\\" + std::to_string(n) + " (a)\n")) << n;
+}
+
+
+// A source that gives each article's Archive-name with its listing and fetches the articles the
+// rows found: here the articles are never opened, nothing is looked up after a whole listing,
+// and a row whose article has gone by its fetch is passed over.
+struct told_article {
+    const char *name;
+    const char *archive;
+};
+std::vector<told_article> told;
+std::vector<uint32_t> fetched;
+uint32_t gone_at_fetch = 0;
+int finished = 0;
+int looked_up = 0;
+
+int list_told(article_listed listed, article_wanted)
+{
+    for (const told_article &a : told)
+        listed(a.name, ("news/" + std::string(a.name)).c_str(), a.archive);
+    return 0;
+}
+
+const char *count_look_up(uint32_t)
+{
+    ++looked_up;
+    return nullptr;
+}
+
+text_file *never_opened(uint32_t, int *)
+{
+    ADD_FAILURE() << "an article whose Archive-name the source gave was opened";
+    return nullptr;
+}
+
+int fetch_told(uint32_t n)
+{
+    fetched.push_back(n);
+    return n == gone_at_fetch ? 1 : 0;
+}
+
+void finish_told()
+{
+    ++finished;
+}
+
+article_source told_source = {"server", 1, list_told, count_look_up, never_opened, no_age, path_in_dir, fetch_told,
+                              finish_told};
+
+TEST_F(SelectTest, ASourceThatGivesTheArchiveNameIsNotOpenedAndFetchesWhatTheRowsFound)
+{
+    told = {{"12", "unix-faq/part1 extra words"},
+            {"15", ""},
+            {"20", "\t unix-faq/part1"},
+            {"30", "other/faq"},
+            {"40", "gone/faq"},
+            {"8", "unix-faq/part1"}};
+    add_row("unix-faq/part1");
+    add_row("UNIX-FAQ/PART1");
+    add_row("other/faq");
+    add_row("gone/faq");
+    add_row("never/seen");
+    fetched.clear();
+    gone_at_fetch = 40;
+    finished = 0;
+    looked_up = 0;
+
+    scan_result found = scan_articles(&told_source, 10);
+    EXPECT_EQ(1, found.searched);
+    EXPECT_EQ(40u, found.highest);
+    EXPECT_EQ(0, looked_up) << "numbers 11 to 39 that a whole listing did not give were looked up";
+    const uint32_t before[] = {20, 20, 30, 40, 0};
+    for (unsigned i = 0; i < 5; ++i)
+        EXPECT_EQ(before[i], archive_table.rows[i].found) << "row " << i;
+
+    fetch_found(&told_source);
+    EXPECT_EQ((std::vector<uint32_t>{20, 30, 40}), fetched) << "one fetch for each article found";
+    const uint32_t after[] = {20, 20, 30, 0, 0};
+    for (unsigned i = 0; i < 5; ++i)
+        EXPECT_EQ(after[i], archive_table.rows[i].found) << "row " << i;
+    EXPECT_EQ(1, finished);
 }
 
 }  // namespace

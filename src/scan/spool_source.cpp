@@ -40,7 +40,7 @@ int pass_on(scan_record *record)
     }
     if (wanted_by != nullptr && wanted_by(record->name))
         read_ahead_taken();
-    listed_to(record->name, record->path);
+    listed_to(record->name, record->path, nullptr);
     return 0;
 }
 
@@ -85,7 +85,7 @@ int article_age(uint32_t n, long *age)
     return 0;
 }
 
-article_source spool = {"", list_spool, look_up, open_article, article_age, path_of};
+article_source spool = {"", 0, list_spool, look_up, open_article, article_age, path_of, nullptr, nullptr};
 
 }  // namespace
 
