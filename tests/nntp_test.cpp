@@ -20,10 +20,14 @@ const std::string GROUP = "GROUP news.answers";
 const std::string GROUP_REPLY = "211 4 3 6 news.answers\r\n";
 const std::string CONFIG_ROWS = "/group=news.answers\n/archive='a/one' /name=one\n/archive='b/two' /name=two\n";
 
-// The articles of the group as posted (LF line ends), with a line that starts with a dot and one
+// The articles of the group as posted (LF line ends), with lines that start with a dot and one
 // that is a lone dot, which the server doubles.
 const std::string ARTICLE_5 = "Archive-name: a/one\nSubject: one\n\n.hidden\n.\nend of one\n";
-const std::string ARTICLE_6 = "Archive-name: b/two\nSubject: two\n\nbody of two\n";
+// A body line longer than any reply line, one that fills the line buffer exactly, and one whose
+// CR falls just past it, are written through whole.
+const std::string ARTICLE_6 = "Archive-name: b/two\nSubject: two\n\n" + std::string(20000, 'l') + "\n" +
+                              std::string(8192, 'e') + "\n" + std::string(8191, 'r') + "\n.." +
+                              std::string(9000, 'd') + "\nbody of two\n";
 
 // Returns `text` as the server sends it in a block: CR LF line ends, leading dots doubled.
 std::string on_the_wire(const std::string &text)
