@@ -315,6 +315,8 @@ TEST(net_posix, sending_to_a_peer_that_has_gone_fails_without_a_signal)
     for (int i = 0; i < 1000 && r == 0; i++)
         r = net_send(block.data(), block.size());
     EXPECT_EQ(r, -1);
+    // The first failure may be the reset itself; a further send meets a stream shut for writing.
+    EXPECT_EQ(net_send(block.data(), block.size()), -1);
     net_close();
     sigaction(SIGPIPE, &old, nullptr);
 }
@@ -730,6 +732,8 @@ TEST_F(net_tls, sending_to_a_peer_that_has_gone_fails_without_a_signal)
     for (int i = 0; i < 1000 && r == 0; i++)
         r = net_send(block.data(), block.size());
     EXPECT_EQ(r, -1);
+    // The first failure may be the reset itself; a further send meets a stream shut for writing.
+    EXPECT_EQ(net_send(block.data(), block.size()), -1);
     net_close();
     sigaction(SIGPIPE, &old, nullptr);
 }
