@@ -55,7 +55,7 @@ std::string head_reply(unsigned n, const std::string &archive)
 }
 
 // How a server lists the Archive-name of the range.
-enum listing { BY_HDR, BY_XHDR, BY_OVER, BY_HEAD, BEFORE_CAPABILITIES };
+enum listing { BY_HDR, BY_XHDR, BY_OVER, BY_HEAD, BEFORE_CAPABILITIES, AFTER_MODE_READER };
 
 std::vector<nntp_step> listing_steps(listing how)
 {
@@ -88,6 +88,12 @@ std::vector<nntp_step> listing_steps(listing how)
                 {"HEAD 4", "423 no such article\r\n"},
                 {"HEAD 5", head_reply(5, "a/one")},
                 {"HEAD 6", head_reply(6, "b/two")}};
+    case AFTER_MODE_READER:
+        return {{"CAPABILITIES", "101 capabilities\r\nVERSION 2\r\nMODE-READER\r\n.\r\n"},
+                {"MODE READER", "200 reader\r\n"},
+                {"CAPABILITIES", caps + "HDR\r\n.\r\n"},
+                {GROUP, GROUP_REPLY},
+                {"HDR Archive-name 3-6", "225 headers\r\n3 a/one\r\n4 \r\n5 a/one\r\n6 b/two\r\n.\r\n"}};
     case BEFORE_CAPABILITIES:
         return {{"CAPABILITIES", "500 what?\r\n"},
                 {"MODE READER", "200 reader\r\n"},
@@ -152,7 +158,7 @@ TEST(nntp_runs, every_listing_gives_the_same_outputs)
         listing how;
     } cases[] = {
         {"HDR", BY_HDR}, {"XHDR", BY_XHDR}, {"OVER", BY_OVER}, {"HEAD", BY_HEAD},
-        {"before CAPABILITIES", BEFORE_CAPABILITIES},
+        {"before CAPABILITIES", BEFORE_CAPABILITIES}, {"after MODE READER", AFTER_MODE_READER},
     };
     for (const auto &c : cases) {
         scratch_dir dir;
@@ -189,6 +195,58 @@ TEST(nntp_runs, range_starts_above_the_last_number_and_copies_are_replaced)
     run_result r = run_artsift(dir.path(), {"cfg"});
     expect_outcome({0, BANNER, "spool\\5 (a/one)\n", batch_row(5, "one"), "6\r\n"}, r, dir);
     EXPECT_EQ(ARTICLE_5, dir.read("spool/5"));
+    EXPECT_EQ(whole_log(steps), server.finish());
+}
+
+// A group with nothing above the last number is not listed; the run finds nothing, as on a spool.
+TEST(nntp_runs, nothing_new_asks_for_nothing)
+{
+    const struct {
+        const char *what;
+        std::string group_reply;
+    } cases[] = {
+        {"an empty group", "211 0 0 0 news.answers\r\n"},
+        {"an empty group, low above high", "211 0 7 6 news.answers\r\n"},
+        {"nothing above the last number", "211 2 1 2 news.answers\r\n"},
+    };
+    for (const auto &c : cases) {
+        std::vector<nntp_step> steps = {{"", "200 welcome\r\n"},
+                                        {"CAPABILITIES", "101 c\r\nVERSION 2\r\nREADER\r\nHDR\r\n.\r\n"},
+                                        {GROUP, c.group_reply},
+                                        {"QUIT", "205 bye\r\n"}};
+        scratch_dir dir;
+        nntp_server server(steps);
+        prepare(dir, server.address());
+        run_result r = run_artsift(dir.path(), {"cfg"});
+        expect_outcome({1, BANNER, "", "<missing>", "2\r\n"}, r, dir, c.what);
+        EXPECT_EQ(whole_log(steps), server.finish()) << c.what;
+    }
+}
+
+// A server that closes the connection at QUIT has given every article already: nothing is lost.
+TEST(nntp_runs, a_drop_at_quit_loses_nothing)
+{
+    std::vector<nntp_step> steps = good_session(BY_HDR);
+    steps.back().reply = DROP;
+    scratch_dir dir;
+    nntp_server server(steps);
+    prepare(dir, server.address());
+    run_result r = run_artsift(dir.path(), {"cfg"});
+    expect_outcome({0, BANNER, GOOD_REPORT, batch_row(5, "one") + batch_row(6, "two"), "6\r\n"}, r, dir);
+    EXPECT_EQ(whole_log(steps), server.finish());
+}
+
+// STARTTLS that the server refuses stops the run: the session never goes on in the clear.
+TEST(nntp_faults, starttls_refused_stops_the_run)
+{
+    std::vector<nntp_step> steps = {{"", "200 welcome\r\n"},
+                                    {"CAPABILITIES", "101 c\r\nVERSION 2\r\nREADER\r\nSTARTTLS\r\n.\r\n"},
+                                    {"STARTTLS", "580 cannot start TLS\r\n"}};
+    scratch_dir dir;
+    nntp_server server(steps);
+    prepare(dir, server.address(), "/tls=starttls");
+    run_result r = run_artsift(dir.path(), {"cfg"});
+    expect_outcome({1, message(server, "STARTTLS: 580 cannot start TLS"), "", "<missing>", "2\r\n"}, r, dir);
     EXPECT_EQ(whole_log(steps), server.finish());
 }
 
