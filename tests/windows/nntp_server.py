@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """A scripted news server for the Windows suite: serves one NNTP session on 127.0.0.1 at a port
-of the system's choice, which it writes into the file named by its first argument, then follows
-the script of expected commands and replies in the file named by the second (blocks of
-"> COMMAND" then the reply's lines; a line "> " is the greeting, which waits for no command).
-Replies go out with CR LF line ends. It writes the commands it got to standard output and ends
-with status 1 when one was not the one expected."""
+of the system's choice, which it writes as the first line of its standard output, then follows
+the script of expected commands and replies in the file named by its argument (blocks of
+"> COMMAND" then the reply's lines; a line ">" is the greeting, which waits for no command).
+Replies go out with CR LF line ends. It writes the commands it got to standard output after the
+port, and ends with status 1 when one was not the one expected."""
 import socket
 import sys
 
@@ -22,12 +22,11 @@ def load(path):
 
 
 def main():
-    steps = load(sys.argv[2])
+    steps = load(sys.argv[1])
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.bind(("127.0.0.1", 0))
     listener.listen(1)
-    with open(sys.argv[1], "w") as f:
-        f.write(str(listener.getsockname()[1]))
+    print(listener.getsockname()[1], flush=True)
     listener.settimeout(120)
     conn, _ = listener.accept()
     conn.settimeout(120)
