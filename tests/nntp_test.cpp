@@ -198,6 +198,34 @@ TEST(nntp_runs, range_starts_above_the_last_number_and_copies_are_replaced)
     EXPECT_EQ(whole_log(steps), server.finish());
 }
 
+// HEAD per article keeps a window of commands in flight over a range wider than the window, and
+// reads every reply in order.
+TEST(nntp_runs, head_per_article_over_a_wide_range)
+{
+    std::vector<nntp_step> steps = {{"", "200 welcome\r\n"},
+                                    {"CAPABILITIES", "101 c\r\nVERSION 2\r\nREADER\r\n.\r\n"},
+                                    {GROUP, "211 40 3 42 news.answers\r\n"},
+                                    {"XHDR Archive-name 3-42", "500 what?\r\n"}};
+    for (unsigned n = 3; n <= 42; ++n) {
+        std::string reply = n == 5 ? head_reply(5, "a/one") : n == 42 ? head_reply(42, "b/two") : n % 3 == 0
+                                                                                                 ? head_reply(n, "")
+                                                                                                 : "423 gone\r\n";
+        steps.push_back({"HEAD " + std::to_string(n), reply});
+    }
+    steps.push_back({"ARTICLE 5", article_reply(5, ARTICLE_5)});
+    steps.push_back({"ARTICLE 42", article_reply(42, ARTICLE_6)});
+    steps.push_back({"QUIT", "205 bye\r\n"});
+    scratch_dir dir;
+    nntp_server server(steps);
+    prepare(dir, server.address());
+    run_result r = run_artsift(dir.path(), {"cfg"});
+    expect_outcome({0, BANNER, "spool\\5 (a/one)\nspool\\42 (b/two)\n", batch_row(5, "one") + batch_row(42, "two"),
+                    "42\r\n"},
+                   r, dir);
+    EXPECT_EQ(ARTICLE_6, dir.read("spool/42"));
+    EXPECT_EQ(whole_log(steps), server.finish());
+}
+
 // A group with nothing above the last number is not listed; the run finds nothing, as on a spool.
 TEST(nntp_runs, nothing_new_asks_for_nothing)
 {
