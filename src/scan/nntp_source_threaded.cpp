@@ -230,6 +230,7 @@ void log_in()
     snprintf(command, sizeof command, "AUTHINFO PASS %s", password);
     status = ask(command, "AUTHINFO PASS");
     memset(command, 0, sizeof command);
+    memset(password, 0, sizeof password);
     if (status != 281)
         fail_with_line("");
 }
