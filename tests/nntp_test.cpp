@@ -278,33 +278,62 @@ TEST(nntp_faults, starttls_refused_stops_the_run)
     EXPECT_EQ(whole_log(steps), server.finish());
 }
 
-// The connection dropped at each step in turn: the step is named, nothing is saved, no batch file.
+// A session with a login: the good HDR session with AUTHINFO after CAPABILITIES.
+std::vector<nntp_step> login_session()
+{
+    std::vector<nntp_step> good = good_session(BY_HDR);
+    std::vector<nntp_step> steps = {good[0],
+                                    {"CAPABILITIES", "101 c\r\nVERSION 2\r\nREADER\r\nHDR\r\nAUTHINFO USER\r\n.\r\n"},
+                                    {"AUTHINFO USER joe", "381 password\r\n"},
+                                    {"AUTHINFO PASS secret", "281 welcome\r\n"},
+                                    good[1]};
+    steps.insert(steps.end(), good.begin() + 2, good.end());
+    return steps;
+}
+
+// The connection dropped at each step of every kind of session in turn, at the start of its
+// reply and after its first line: the step is named (a login's without its argument), the report
+// is what came before, nothing is saved, there is no batch file, and the only file written is an
+// article fetched whole before the drop.
 TEST(nntp_faults, a_drop_at_every_step_names_it)
 {
-    const std::vector<nntp_step> good = good_session(BY_HDR);
-    const char *names[] = {"greeting", "CAPABILITIES", "GROUP news.answers", "HDR Archive-name 3-6", "ARTICLE 5",
-                           "ARTICLE 6"};
-    for (size_t k = 0; k < sizeof names / sizeof names[0]; ++k) {
-        for (int midway = 0; midway < 2; ++midway) {
-            std::vector<nntp_step> steps = good;
-            const std::string reply = steps[k].reply;
-            // Midway: the first line of the reply, then the drop (a block cut short).
-            steps[k].reply = midway ? reply.substr(0, reply.find('\n') + 1) + DROP : DROP;
-            if (midway && steps[k].reply == reply + DROP)
-                continue;
-            std::string what = std::string(names[k]) + (midway ? " midway" : "");
-            scratch_dir dir;
-            nntp_server server(steps);
-            prepare(dir, server.address());
-            run_result r = run_artsift(dir.path(), {"cfg"});
-            bool listed = k > 3;
-            expect_outcome({1, message(server, std::string(names[k]) + ": the server closed the connection"),
-                            listed ? GOOD_REPORT : "", "<missing>", "2\r\n"},
-                           r, dir, what);
-            for (const std::string &name : entries(dir))
-                EXPECT_TRUE(name == "cfg" || name == "last" || name == "last.lock" || name == "spool" || name == "t" ||
-                            (k == 5 && name == "spool/5"))
-                    << what << ": " << name;
+    const struct {
+        const char *what;
+        std::vector<nntp_step> session;
+    } sessions[] = {
+        {"HDR", good_session(BY_HDR)}, {"XHDR", good_session(BY_XHDR)}, {"OVER", good_session(BY_OVER)},
+        {"HEAD", good_session(BY_HEAD)}, {"before CAPABILITIES", good_session(BEFORE_CAPABILITIES)},
+        {"after MODE READER", good_session(AFTER_MODE_READER)}, {"login", login_session()},
+    };
+    for (const auto &session : sessions) {
+        // QUIT, the last step, loses nothing (a_drop_at_quit_loses_nothing).
+        for (size_t k = 0; k + 1 < session.session.size(); ++k) {
+            const std::string command = session.session[k].command;
+            const std::string step = k == 0 ? "greeting" : command.compare(0, 9, "AUTHINFO ") == 0 ? command.substr(0, 13)
+                                                                                                  : command;
+            for (int midway = 0; midway < 2; ++midway) {
+                std::vector<nntp_step> steps = session.session;
+                const std::string reply = steps[k].reply;
+                steps[k].reply = midway ? reply.substr(0, reply.find('\n') + 1) + DROP : DROP;
+                if (midway && steps[k].reply == reply + DROP)
+                    continue;
+                std::string what = std::string(session.what) + ", " + step + (midway ? " midway" : "");
+                scratch_dir dir;
+                nntp_server server(steps);
+                prepare(dir, server.address(), session.what == std::string("login") ? "/auth=pw" : "");
+                dir.write("pw", "joe\nsecret\n");
+                chmod(dir.at("pw").c_str(), 0600);
+                run_result r = run_artsift(dir.path(), {"cfg"});
+                EXPECT_EQ(1, r.status) << what;
+                EXPECT_EQ(message(server, step + ": the server closed the connection"), r.err) << what;
+                EXPECT_EQ(0u, std::string(GOOD_REPORT).find(r.out)) << what << ": " << r.out;
+                EXPECT_EQ("<missing>", dir.read("out.bat")) << what;
+                EXPECT_EQ("2\r\n", dir.read("last")) << what;
+                for (const std::string &name : entries(dir))
+                    EXPECT_TRUE(name == "cfg" || name == "last" || name == "last.lock" || name == "pw" ||
+                                name == "spool" || name == "t" || (command == "ARTICLE 6" && name == "spool/5"))
+                        << what << ": " << name;
+            }
         }
     }
 }
