@@ -55,7 +55,7 @@ std::string head_reply(unsigned n, const std::string &archive)
 }
 
 // How a server lists the Archive-name of the range.
-enum listing { BY_HDR, BY_XHDR, BY_OVER, BY_HEAD, BEFORE_CAPABILITIES, AFTER_MODE_READER };
+enum listing { BY_HDR, BY_XHDR, BY_OVER, BY_HEAD, BEFORE_CAPABILITIES, AFTER_MODE_READER, OVER_WITHOUT_THE_HEADER };
 
 std::vector<nntp_step> listing_steps(listing how)
 {
@@ -86,6 +86,16 @@ std::vector<nntp_step> listing_steps(listing how)
                 {"XHDR Archive-name 3-6", xhdr_unknown},
                 {"HEAD 3", head_reply(3, "a/one")},
                 {"HEAD 4", "423 no such article\r\n"},
+                {"HEAD 5", head_reply(5, "a/one")},
+                {"HEAD 6", head_reply(6, "b/two")}};
+    case OVER_WITHOUT_THE_HEADER:
+        return {{"CAPABILITIES", caps + "OVER\r\n.\r\n"},
+                {GROUP, GROUP_REPLY},
+                {"XHDR Archive-name 3-6", xhdr_unknown},
+                {"LIST OVERVIEW.FMT", "215 format\r\nSubject:\r\nFrom:\r\nDate:\r\nMessage-ID:\r\nReferences:\r\n"
+                                      ":bytes\r\n:lines\r\nXref:full\r\n.\r\n"},
+                {"HEAD 3", head_reply(3, "a/one")},
+                {"HEAD 4", head_reply(4, "")},
                 {"HEAD 5", head_reply(5, "a/one")},
                 {"HEAD 6", head_reply(6, "b/two")}};
     case AFTER_MODE_READER:
@@ -159,6 +169,7 @@ TEST(nntp_runs, every_listing_gives_the_same_outputs)
     } cases[] = {
         {"HDR", BY_HDR}, {"XHDR", BY_XHDR}, {"OVER", BY_OVER}, {"HEAD", BY_HEAD},
         {"before CAPABILITIES", BEFORE_CAPABILITIES}, {"after MODE READER", AFTER_MODE_READER},
+        {"OVER without the header, so HEAD", OVER_WITHOUT_THE_HEADER},
     };
     for (const auto &c : cases) {
         scratch_dir dir;
@@ -384,6 +395,42 @@ TEST(nntp_faults, garbled_and_hostile_replies_stop_the_run)
         prepare(dir, server.address());
         run_result r = run_artsift(dir.path(), {"cfg"});
         expect_outcome({1, message(server, c.reason), c.report, "<missing>", "2\r\n"}, r, dir, c.what);
+        EXPECT_EQ((std::vector<std::string>{"cfg", "last", "last.lock", "spool", "t"}), entries(dir)) << c.what;
+    }
+}
+
+// The same for the other listings: an overview line short of its field, a HEAD of another article.
+TEST(nntp_faults, garbled_listings_stop_the_run)
+{
+    const struct {
+        const char *what;
+        listing how;
+        size_t step;
+        std::string reply;
+        std::string reason;
+    } cases[] = {
+        {"an overview line short of the field", BY_OVER, 5, "224 overview\r\n3\ts\tf\r\n.\r\n",
+         "OVER 3-6: garbled reply: an overview line without the Archive-name field: \"3?s?f\""},
+        {"an overview line with a path", BY_OVER, 5, "224 overview\r\n12/../../etc\ts\r\n.\r\n",
+         "OVER 3-6: garbled reply: \"12/../../etc?s\""},
+        {"a HEAD of another article", BY_HEAD, 4, head_reply(4, "a/one"),
+         "HEAD 3: garbled reply: not the article asked for: \"221 4 <m4@test>\""},
+        {"a HEAD refused", BY_HEAD, 4, "502 no\r\n", "HEAD 3: 502 no"},
+        {"XHDR refused otherwise than unknown", BY_XHDR, 3, "502 no\r\n", "XHDR Archive-name 3-6: 502 no"},
+        {"a header block cut by garbage", BY_XHDR, 3, "221 h\r\n3 a/one\r\nzzz\r\n.\r\n",
+         "XHDR Archive-name 3-6: garbled reply: \"zzz\""},
+    };
+    for (const auto &c : cases) {
+        std::vector<nntp_step> steps = good_session(c.how);
+        steps[c.step].reply = c.reply;
+        scratch_dir dir;
+        nntp_server server(steps);
+        prepare(dir, server.address());
+        run_result r = run_artsift(dir.path(), {"cfg"});
+        EXPECT_EQ(1, r.status) << c.what;
+        EXPECT_EQ(message(server, c.reason), r.err) << c.what;
+        EXPECT_EQ("<missing>", dir.read("out.bat")) << c.what;
+        EXPECT_EQ("2\r\n", dir.read("last")) << c.what;
         EXPECT_EQ((std::vector<std::string>{"cfg", "last", "last.lock", "spool", "t"}), entries(dir)) << c.what;
     }
 }
