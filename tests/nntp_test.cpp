@@ -6,6 +6,7 @@
 // nothing written but numbered files in /dir.
 #include "support/nntp_server.h"
 #include "support/outcome.h"
+#include "support/refusing_port.h"
 #include "support/scratch.h"
 
 #include <gtest/gtest.h>
@@ -522,11 +523,9 @@ TEST(nntp_auth, user_and_password_from_the_auth_file)
 // A connection refused: nothing listens on the port any more.
 TEST(nntp_faults, a_refused_connection)
 {
-    std::string address;
-    {
-        nntp_server gone({});
-        address = gone.address();
-    }
+    refusing_port refusing;
+    ASSERT_NE(0u, refusing.port);
+    const std::string address = "127.0.0.1:" + std::to_string(refusing.port);
     scratch_dir dir;
     prepare(dir, address);
     run_result r = run_artsift(dir.path(), {"cfg"});

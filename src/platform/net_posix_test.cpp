@@ -4,6 +4,7 @@
 // process with SIGPIPE. Then the same in TLS, with a CA and server certificates made by the test:
 // the certificate checks (untrusted, another host's, expired), implicit TLS and STARTTLS.
 #include "platform/net.h"
+#include "support/refusing_port.h"
 #include "support/scratch.h"
 
 #include <gtest/gtest.h>
@@ -166,12 +167,9 @@ std::string pattern(size_t size, unsigned seed)
 
 TEST(net_posix, a_port_that_nobody_listens_on_is_refused)
 {
-    loopback_peer peer;
-    ASSERT_TRUE(peer.ok());
-    unsigned port = peer.port;
-    close(peer.fd);
-    peer.fd = -1;
-    EXPECT_EQ(net_connect("127.0.0.1", port, NET_PLAIN, 5, nullptr), -1);
+    refusing_port refusing;
+    ASSERT_NE(0u, refusing.port);
+    EXPECT_EQ(net_connect("127.0.0.1", refusing.port, NET_PLAIN, 5, nullptr), -1);
     EXPECT_STREQ(net_error(), "connection refused");
     // With nothing open, the stream's calls fail instead of touching a descriptor.
     char buf[8];
