@@ -653,6 +653,25 @@ TEST_F(net_tls, a_server_that_never_answers_the_handshake_times_out)
     net_close();
 }
 
+// After the handshake the server says nothing, and holds the connection open until the client
+// has given up.
+TEST_F(net_tls, a_server_silent_after_the_handshake_times_out)
+{
+    loopback_peer peer;
+    ASSERT_TRUE(peer.ok());
+    peer.serve([&](int c) {
+        serve_tls(c, server, [](gnutls_session_t s) { tls_read(s, 1); });
+        close(c);
+    });
+    std::string ca_file = files->at("ca.pem");
+    ASSERT_EQ(net_connect("localhost", peer.port, NET_TLS, 1, ca_file.c_str()), 0) << net_error();
+    char buf[64];
+    EXPECT_EQ(net_receive(buf, sizeof buf), -1);
+    EXPECT_STREQ(net_error(), "no answer within 1 s");
+    net_close();
+    peer.join();
+}
+
 TEST_F(net_tls, a_large_transfer_arrives_whole_both_ways)
 {
     const size_t size = 4u << 20;

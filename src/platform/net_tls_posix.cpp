@@ -20,7 +20,8 @@ const char GNUTLS_LIBRARY[] = "libgnutls.so.30";
 
 // The functions used, each by its own name and type.
 #define TLS_CALLS(X)                                                                            \
-    X(gnutls_global_init) X(gnutls_global_deinit) X(gnutls_certificate_allocate_credentials)                         \
+    X(gnutls_global_init) X(gnutls_global_deinit)                                              \
+    X(gnutls_certificate_allocate_credentials)                                                 \
     X(gnutls_certificate_set_x509_trust_file) X(gnutls_certificate_set_x509_system_trust)      \
     X(gnutls_certificate_free_credentials) X(gnutls_init) X(gnutls_deinit)                     \
     X(gnutls_set_default_priority) X(gnutls_credentials_set) X(gnutls_server_name_set)         \
@@ -40,10 +41,11 @@ int library_ready;  // 1 once loaded and initialised, -1 when it cannot be
 
 void *library;
 
-// Undoes the initialisation at exit and unloads the library, so that nothing of either is left
-// on the heap.
+// Ends a session that a stop of the run left open, undoes the initialisation and unloads the
+// library, at exit, so that nothing of any of them is left on the heap.
 void end_library()
 {
+    net_tls_end();
     tls.gnutls_global_deinit();
     dlclose(library);
 }
