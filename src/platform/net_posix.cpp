@@ -3,6 +3,7 @@
 // socket is in net_tls_posix.cpp.
 #include "platform/net.h"
 #include "platform/net_host.h"
+#include "platform/net_name.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -83,21 +84,13 @@ int prepare(int fd)
     if (fd_flags < 0 || fl_flags < 0 || fcntl(fd, F_SETFD, fd_flags | FD_CLOEXEC) < 0
         || fcntl(fd, F_SETFL, fl_flags | O_NONBLOCK) < 0)
         return -1;
-#if defined(SO_NOSIGPIPE)
-    int on = 1;
-    setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
-#endif
     return 0;
 }
 
 // Opens a socket to `a` and connects it by `deadline`; returns 0 with `sock` set, or -1.
 int connect_one(const struct addrinfo *a, long long deadline)
 {
-    int type = a->ai_socktype;
-#if defined(SOCK_CLOEXEC) && defined(SOCK_NONBLOCK)
-    type |= SOCK_CLOEXEC | SOCK_NONBLOCK;
-#endif
-    int fd = socket(a->ai_family, type, a->ai_protocol);
+    int fd = socket(a->ai_family, a->ai_socktype, a->ai_protocol);
     if (fd < 0)
         return fail_errno(errno);
     if (prepare(fd) < 0) {
@@ -130,31 +123,13 @@ int connect_one(const struct addrinfo *a, long long deadline)
     return 0;
 }
 
-// Copies `host` into `name` without the brackets that may set an IPv6 address apart from a
-// port; returns 0, or -1 with the reason noted when it is empty or too long.
-int plain_host(const char *host, char *name, size_t size)
-{
-    size_t len = strlen(host);
-    if (len >= 2 && host[0] == '[' && host[len - 1] == ']') {
-        host++;
-        len -= 2;
-    }
-    if (len == 0 || len >= size)
-        return net_host_fail("the host name is not valid");
-    memcpy(name, host, len);
-    name[len] = '\0';
-    return 0;
-}
 
 // Sends what it can of `data` on the plain socket; returns how many bytes, 0 when it must wait,
 // or -1 with the reason noted.
 long send_some(const char *data, size_t len)
 {
-    int flags = 0;
-#if defined(MSG_NOSIGNAL)
-    flags = MSG_NOSIGNAL;
-#endif
-    ssize_t n = send(sock, data, len, flags);
+    // A server that has gone must fail the send, not raise SIGPIPE.
+    ssize_t n = send(sock, data, len, MSG_NOSIGNAL);
     if (n >= 0)
         return static_cast<long>(n);
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
@@ -192,8 +167,8 @@ int net_connect(const char *host, unsigned port, int how, unsigned timeout, cons
     long long deadline = now_ms() + timeout * 1000LL;
 
     char name[256];
-    if (plain_host(host, name, sizeof name) < 0)
-        return -1;
+    if (net_plain_host(host, name, sizeof name) < 0)
+        return net_host_fail("the host name is not valid");
     char service[12];
     snprintf(service, sizeof service, "%u", port);
 
@@ -235,8 +210,8 @@ int net_start_tls(const char *host, const char *ca_file)
     if (net_tls_on())
         return net_host_fail("TLS is already on");
     char name[256];
-    if (plain_host(host, name, sizeof name) < 0)
-        return -1;
+    if (net_plain_host(host, name, sizeof name) < 0)
+        return net_host_fail("the host name is not valid");
     return net_tls_begin(sock, name, ca_file);
 }
 

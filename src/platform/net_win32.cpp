@@ -2,6 +2,7 @@
 // by the programs the run starts, every wait a select bounded by the connection's timeout. TLS
 // is not built into the Windows program.
 #include "platform/net.h"
+#include "platform/net_name.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -144,17 +145,9 @@ int net_connect(const char *host, unsigned port, int how, unsigned timeout, cons
         winsock_ready = 1;
     }
 
-    // An IPv6 address may come in the brackets that set it apart from the port.
     char name[256];
-    size_t host_len = strlen(host);
-    if (host_len >= 2 && host[0] == '[' && host[host_len - 1] == ']') {
-        host++;
-        host_len -= 2;
-    }
-    if (host_len == 0 || host_len >= sizeof name)
+    if (net_plain_host(host, name, sizeof name) < 0)
         return fail("the host name is not valid");
-    memcpy(name, host, host_len);
-    name[host_len] = '\0';
     char service[12];
     snprintf(service, sizeof service, "%u", port);
 
