@@ -6,7 +6,9 @@ enum {
     LINESIZE = 512,   // a text line: at most 511 bytes and the terminator
     PATHSIZE = 66,    // a path setting and a scan record's path, terminator included
     CMDSIZE = 100,    // the packer command, terminator included
-    NAMESIZE = 13     // an 8.3 name with its dot and terminator
+    NAMESIZE = 13,    // an 8.3 name with its dot and terminator
+    SERVERSIZE = 80,  // a news server's HOST[:PORT], terminator included
+    GROUPSIZE = 80    // a newsgroup's name, terminator included
 };
 
 #endif

@@ -1,8 +1,8 @@
 // The configuration file and the parameters line. Anything in the configuration that cannot be
 // honoured as written stops the run, naming the file and line, before a file is touched: a line
 // as it is read, and what only the whole configuration shows (a file named twice, a file written
-// over an article, a row too long for a batch line) once it is read. A switch that means nothing,
-// or a word that no switch takes, is told and passed over.
+// over an article, a row too long for a batch line, a news server without its group) once it is
+// read. A switch that means nothing, or a word that no switch takes, is told and passed over.
 #include "config/config_file.h"
 #include "common/chars.h"
 #include "common/decimal.h"
@@ -41,6 +41,8 @@ const char *config_path = "";
 unsigned dir_line = NOT_SET;
 unsigned batch_line = NOT_SET;
 unsigned last_line = NOT_SET;
+unsigned server_line = NOT_SET;
+unsigned group_line = NOT_SET;
 unsigned row_line[MAXARCHIVES];
 
 // Builds the parameters line: each parameter after a blank. Returns 0, or -1 when it is longer
@@ -129,6 +131,10 @@ void note_line(unsigned number, unsigned rows_before)
         batch_line = number;
     if (switch_value("last", nullptr) != nullptr)
         last_line = number;
+    if (switch_value("server", nullptr) != nullptr)
+        server_line = number;
+    if (switch_value("group", nullptr) != nullptr)
+        group_line = number;
     if (archive_table.count > rows_before)
         row_line[rows_before] = number;
 }
@@ -225,6 +231,16 @@ void check_rows_fit()
     }
 }
 
+// A news server is read one group at a time, and a group means nothing without a server to read it
+// from: either alone is a configuration that cannot be meant.
+void check_server_and_group()
+{
+    if (settings.server[0] != '\0' && settings.group[0] == '\0')
+        stop_run(1, "%s: /server \"%s\" without /group\n", line_origin(server_line), settings.server);
+    if (settings.group[0] != '\0' && settings.server[0] == '\0')
+        stop_run(1, "%s: /group \"%s\" without /server\n", line_origin(group_line), settings.group);
+}
+
 }  // namespace
 
 void read_configuration(const char *path, int parameter_count, char **parameters)
@@ -260,6 +276,7 @@ void read_configuration(const char *path, int parameter_count, char **parameters
     check_files_named_once();
     check_files_outside_spool();
     check_rows_fit();
+    check_server_and_group();
 }
 
 void config_file_reset()
@@ -268,4 +285,6 @@ void config_file_reset()
     config_path = "";
     batch_line = NOT_SET;
     last_line = NOT_SET;
+    server_line = NOT_SET;
+    group_line = NOT_SET;
 }

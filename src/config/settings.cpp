@@ -7,8 +7,10 @@
 #include "common/chars.h"
 #include "common/decimal.h"
 #include "common/dospath.h"
+#include "common/server_address.h"
 #include "config/mkstring.h"
 #include "config/switches.h"
+#include "platform/net.h"
 
 #include <stddef.h>
 #include <stdio.h>
@@ -17,7 +19,7 @@
 namespace {
 const run_settings DEFAULTS = {
     "c:/news/news/answers/", "pkzip -mex", "c:/waffle/artsift/lastfind", "c:\\", "c:/faqbatch.bat", 0, 0,
-    SCRIPT_BAT, 16, "c:\\", COMMIT_RUN, 0,
+    SCRIPT_BAT, 16, "c:\\", COMMIT_RUN, 0, "", "", "", "", TLS_NONE, 60,
 };
 }
 
@@ -44,7 +46,7 @@ constexpr char ROW_KEY[] = "archive";
 enum key_form : unsigned char { AS_GIVEN, DOS_FORM };
 
 // The settings that take one of two words: the words, and the value that each one sets.
-enum choice_index : unsigned char { SCRIPT_WORDS, NUMBERS_WORDS, COMMIT_WORDS, NO_WORDS };
+enum choice_index : unsigned char { SCRIPT_WORDS, NUMBERS_WORDS, COMMIT_WORDS, TLS_WORDS, NO_WORDS };
 struct choice_words {
     const char *word[2];
     unsigned char value[2];
@@ -53,6 +55,7 @@ constexpr choice_words CHOICES[] = {
     {{"bat", "sh"}, {SCRIPT_BAT, SCRIPT_SH}},
     {{"16", "32"}, {16, 32}},
     {{"run", "batch"}, {COMMIT_RUN, COMMIT_BATCH}},
+    {{"starttls", "implicit"}, {TLS_STARTTLS, TLS_IMPLICIT}},
 };
 
 // A key, and where its value is kept: a setting at an offset in `settings`, a row's string at an
@@ -81,6 +84,12 @@ constexpr config_key KEYS[] = {
     {"nolast", KEY_COUNT, AS_GIVEN, offsetof(run_settings, nolast), 0, 0, NO_WORDS},
     {"norun", KEY_COUNT, AS_GIVEN, offsetof(run_settings, norun), 0, 0, NO_WORDS},
     {"dryrun", KEY_COUNT, AS_GIVEN, offsetof(run_settings, dryrun), 0, 0, NO_WORDS},
+    {"server", KEY_TEXT, AS_GIVEN, offsetof(run_settings, server), 0, sizeof settings.server, NO_WORDS},
+    {"group", KEY_TEXT, AS_GIVEN, offsetof(run_settings, group), 0, sizeof settings.group, NO_WORDS},
+    {"auth", KEY_TEXT, AS_GIVEN, offsetof(run_settings, auth), 0, sizeof settings.auth, NO_WORDS},
+    {"tls", KEY_CHOICE, AS_GIVEN, offsetof(run_settings, tls), 0, 0, TLS_WORDS},
+    {"cafile", KEY_TEXT, AS_GIVEN, offsetof(run_settings, cafile), 0, sizeof settings.cafile, NO_WORDS},
+    {"timeout", KEY_COUNT, AS_GIVEN, offsetof(run_settings, timeout), 0, 0, NO_WORDS},
     {"file", KEY_NEXT_ROW, DOS_FORM, offsetof(archive_entry, file), offsetof(archive_entry, file_host), 0, NO_WORDS},
     {ROW_KEY, KEY_NEW_ROW, AS_GIVEN, offsetof(archive_entry, archive), 0, 0, NO_WORDS},
     {"name", KEY_NEW_ROW, DOS_FORM, offsetof(archive_entry, name), offsetof(archive_entry, name_host), 0, NO_WORDS},
@@ -97,7 +106,11 @@ constexpr char KEYS_HELP[] =
     "  /name=NAME      name of the row's copy      /numbers=16|32  bits of an article number\n"
     "  /nolast         look at every article       /norun=N        or-ed into the exit status\n"
     "  /commit=run|batch  the run saves the number, or the batch file once every row succeeded\n"
-    "  /dryrun         report what the run would take, and write no file\n";
+    "  /dryrun         report what the run would take, and write no file\n"
+    "  /server=HOST[:PORT]  read /group over NNTP into /dir (port 119, or 563 with /tls=implicit)\n"
+    "  /group=NAME     newsgroup on the server     /auth=PATH      file of user name and password\n"
+    "  /tls=starttls|implicit  STARTTLS after the greeting, or TLS from the first byte\n"
+    "  /cafile=PATH    CA certificates (PEM)       /timeout=N      seconds to wait for the server\n";
 
 // Returns true when `text` shows the switch `key`: a slash, the key, then '=', a blank or a line end.
 constexpr bool shows_switch(const char *text, const char *key)
@@ -191,6 +204,23 @@ int adds_row()
     return switch_value(ROW_KEY, nullptr) != nullptr;
 }
 
+// Returns 0 when the line's news server settings can be applied, else -1, saying why.
+int check_server()
+{
+    const char *server = switch_value("server", nullptr);
+    char host[SERVERSIZE];
+    unsigned port;
+    if (server != nullptr && !net_available())
+        return refuse("/%s: this program has no network on this host", "server");
+    if (server != nullptr && split_server(server, host, sizeof host, &port) < 0)
+        return refuse("value of /%s is not HOST, HOST:PORT or [ADDRESS]:PORT", "server");
+    if (switch_value("tls", nullptr) != nullptr && !net_tls_available())
+        return refuse("/%s: this program has no TLS on this host", "tls");
+    if (switch_index("timeout") >= 0 && decimal_value(switch_value("timeout", "1")) == 0)
+        return refuse("value of /%s is not a number of seconds above 0", "timeout");
+    return 0;
+}
+
 // Returns 0 when the line can be applied whole, else -1, saying why.
 int check_line()
 {
@@ -206,6 +236,8 @@ int check_line()
             return refuse("value of /%s holds a control character", k.key);
     if (adds_row() && archive_table.count == MAXARCHIVES)
         return refuse("more than %u archive rows", MAXARCHIVES);
+    if (check_server() < 0)
+        return -1;
     // Every choice is looked at, so that of two wrong words the later one is told.
     int refused = 0;
     for (const config_key &k : KEYS)

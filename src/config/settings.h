@@ -12,6 +12,9 @@ enum { MAXARCHIVES = 100 };
 // What the batch file is: a DOS batch file, or a POSIX shell script.
 enum { SCRIPT_BAT = 0, SCRIPT_SH = 1 };
 
+// Whether TLS is put on the connection to the news server: not, after STARTTLS, or from its start.
+enum { TLS_NONE = 0, TLS_STARTTLS = 1, TLS_IMPLICIT = 2 };
+
 // Who saves the last search number: the run itself, or the batch file once every row is done.
 enum { COMMIT_RUN = 0, COMMIT_BATCH = 1 };
 
@@ -28,6 +31,12 @@ struct run_settings {
     char temp_host[PATHSIZE];  // prefix of the copies as configured, for a shell script
     unsigned char commit;   // COMMIT_RUN or COMMIT_BATCH
     unsigned short dryrun;  // non-zero: report only, taking no lock and writing no file
+    char server[SERVERSIZE];  // news server as HOST[:PORT] to read the group from; "" for the spool
+    char group[GROUPSIZE];  // newsgroup read from the server
+    char auth[PATHSIZE];    // file of the user name and password for the server; "" for none
+    char cafile[PATHSIZE];  // CA certificates (PEM) the server's must chain to; "" for the system's
+    unsigned char tls;      // TLS_NONE, TLS_STARTTLS or TLS_IMPLICIT
+    unsigned short timeout; // seconds that any wait for the server may last
 };
 
 struct archive_entry {
@@ -50,8 +59,9 @@ extern archive_list archive_table;
 
 // Applies the switches of the line just parsed to the settings and the table; returns 0, or -1
 // when the line asks for more than they can hold, gives a value with a control byte (other than
-// a tab) in it, or gives /script, /numbers or /commit a word they do not know; then nothing of it
-// is applied and apply_error() says why.
+// a tab) in it, gives /script, /numbers, /commit or /tls a word they do not know, gives /server a
+// value that is not HOST[:PORT] or on a host without a network, gives /tls where the program has
+// no TLS, or gives /timeout 0; then nothing of it is applied and apply_error() says why.
 int apply_line();
 
 // Returns the reason the last refused line was refused.

@@ -55,6 +55,9 @@ int host_remove(const char *path);
 // the old one, 0 when the host writes files in place (MS-DOS).
 int host_replaces_whole();
 
+// The line end of the host's own text files: "\n" on POSIX, "\r\n" on Windows and MS-DOS.
+extern const char host_line_end[];
+
 // Releases whatever the host keeps open between files, for tests.
 void host_files_reset();
 

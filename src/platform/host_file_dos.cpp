@@ -63,3 +63,5 @@ int host_replaces_whole()
 void host_files_reset()
 {
 }
+
+const char host_line_end[] = "\r\n";

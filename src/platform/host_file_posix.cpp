@@ -175,3 +175,5 @@ void host_files_reset()
     last_dir = -1;
     drop_replacements();
 }
+
+const char host_line_end[] = "\n";

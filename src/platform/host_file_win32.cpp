@@ -102,3 +102,5 @@ void host_files_reset()
 {
     drop_replacements();
 }
+
+const char host_line_end[] = "\r\n";

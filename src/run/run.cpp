@@ -14,6 +14,7 @@
 #include "output/batch.h"
 #include "output/last_search.h"
 #include "platform/process.h"
+#include "scan/nntp_source.h"
 #include "scan/spool_scan.h"
 #include "scan/spool_source.h"
 
@@ -75,8 +76,10 @@ void run_program(int argc, char **argv)
         lock_last_search();
     uint32_t last = settings.nolast == 0 ? load_last_search() : 0;
     // A spool that cannot be listed is a mistake to be told, and the saved number stays as it
-    // was, as /nolast would otherwise set it to 0; the run ends as one that found nothing.
-    const article_source *source = spool_source(spool);
+    // was, as /nolast would otherwise set it to 0; the run ends as one that found nothing. With a
+    // news server the group is read from it instead, and the articles found are fetched into the
+    // spool directory.
+    const article_source *source = settings.server[0] != '\0' ? nntp_source(last) : spool_source(spool);
     scan_result found = scan_articles(source, last);
     if (!found.searched)
         fprintf(stderr, "%s: cannot search spool directory \"%s\"\n", PROGRAM_NAME, spool);

@@ -160,3 +160,16 @@ void dirscan_reset()
     primary = '/';
     secondary = '\\';
 }
+
+int dirscan_directory(const char *dir, char *out)
+{
+    choose_separators();
+    scan_record record;
+    char search[PATHSIZE];
+    if (normalize(dir, &record, search) < 0)
+        return -1;
+    size_t len = static_cast<size_t>(record.name - record.path);
+    memcpy(out, record.path, len);
+    out[len] = '\0';
+    return 0;
+}

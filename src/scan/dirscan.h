@@ -45,6 +45,11 @@ typedef int (*scan_callback)(scan_record *record);
 // reported missing name 1 (-1 when its callback returned non-zero).
 int dirscan(const char *pattern, unsigned flags, scan_callback callback);
 
+// Copies into `out` (PATHSIZE bytes) the directory `dir`, which ends with its separator, as the
+// records of a scan of it write it in their paths (one separator style, lower case); returns 0,
+// or -1 when it does not fit.
+int dirscan_directory(const char *dir, char *out);
+
 // Forgets the separator choice, so that the next call reads SWITCHAR again, for tests.
 void dirscan_reset();
 

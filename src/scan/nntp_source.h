@@ -1,0 +1,17 @@
+// A news server as an article source: the group that the settings name, read over NNTP, with
+// every article's Archive-name given by its listing, and the articles that the rows found
+// fetched whole into the directory of the settings as numbered files, for the batch file to copy.
+#ifndef ARTSIFT_SCAN_NNTP_SOURCE_H
+#define ARTSIFT_SCAN_NNTP_SOURCE_H
+
+#include "scan/article_source.h"
+
+#include <stdint.h>
+
+// Returns the source of the group settings.group on settings.server, listing the articles
+// numbered above `last`; reads the auth file first when one is set, and stops the run when it
+// cannot be read or others may read it. A failure of the server, or a reply that is not what it
+// should be, stops the run (status 1) with a message that names the step and the reply.
+const article_source *nntp_source(uint32_t last);
+
+#endif
