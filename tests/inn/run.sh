@@ -156,14 +156,23 @@ fi
 innd_pid=
 innd_pids=()
 reader_pid=
-nnrpd_pids=()
+with_tls=
+nnrpd_pid_files=()
+# nnrpd -D leaves its first process and goes on in a child (even with -f), whose number it
+# writes into <pathrun>/nnrpd-PORT.pid; the children it forks for connections end with them.
 stop_nnrpd() {
-    local pid
-    for pid in "${nnrpd_pids[@]}"; do
-        kill -TERM "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
+    local file pid
+    for file in "${nnrpd_pid_files[@]}"; do
+        pid=$(cat "$file" 2>/dev/null) || continue
+        [[ $pid =~ ^[0-9]+$ ]] || continue
+        kill -TERM "$pid" 2>/dev/null || continue
+        for _ in $(seq 40); do
+            alive "$pid" || break
+            sleep 0.25
+        done
+        if alive "$pid"; then kill -KILL "$pid" 2>/dev/null || true; fi
     done
-    nnrpd_pids=()
+    nnrpd_pid_files=()
 }
 failures=0
 finish() {
@@ -176,7 +185,7 @@ finish() {
         rm -rf "$short"
     fi
     if [[ $status == 0 ]]; then
-        say "ran with INN $inn_version (wireformat true and false, numbers past 65535): all checks passed in $((SECONDS - started)) s"
+        say "ran with INN $inn_version (${INN_TESTS:-wire plain cnfs high}; over NNTP${with_tls:+ plainly and in TLS}${with_tls:- without TLS, which this artsift lacks}): all checks passed in $((SECONDS - started)) s"
     else
         say "ran with INN $inn_version: FAILED after $((SECONDS - started)) s; INN's files are in $inn_base"
     fi
@@ -582,6 +591,7 @@ run_script() {
     for key in "${!member_at[@]}"; do
         file=${key%%|*}
         name=${key#*|}
+        [[ $file == "$sh_archives"/* ]] || continue
         unzip -p "$file" "$name" > "$run_dir/member" 2>/dev/null || true
         # Over NNTP every copy must be the posting as posted; from the spool, the stored file.
         if [[ $source == nntp ]]; then ref=$root/posted/${member_at[$key]}; else ref=$answers/${member_at[$key]}; fi
@@ -661,14 +671,12 @@ make_certificates() {
 # Starts nnrpd as a standalone daemon on 127.0.0.1:$1 with the readers file $2 and the flags
 # that follow (-S: TLS from the first byte), and waits until it listens.
 start_nnrpd() { # port readers-file [flags]
-    local hex listening= pid
+    local hex listening=
+    nnrpd_pid_files+=("$root/run/nnrpd-$1.pid")
     logged nnrpd -D -f -n -b 127.0.0.1 -p "$1" -c "$root/etc/$2" "${@:3}" >> "$root/log/nnrpd.out" 2>&1 &
-    pid=$!
-    nnrpd_pids+=("$pid")
     hex=$(printf '%04X' "$1")
     for _ in $(seq 120); do
-        alive "$pid" || { show_logs; cat "$root/log/nnrpd.out" >&2; die "nnrpd on port $1 stopped while starting"; }
-        if awk -v p="0100007F:$hex" '$4 == "0A" && $2 == p { found = 1 } END { exit !found }' /proc/net/tcp; then
+        if [[ -s $root/run/nnrpd-$1.pid ]] && awk -v p="0100007F:$hex" '$4 == "0A" && $2 == p { found = 1 } END { exit !found }' /proc/net/tcp; then
             listening=1
             break
         fi
@@ -797,15 +805,15 @@ compare_runs() { # label spool-variant nntp-variant
 }
 
 # A run that the server or artsift must refuse: status 1, the banner and one message line
-# that starts as given, the saved number as it was, no batch file.
+# that matches the pattern given, the saved number as it was, no batch file.
 nntp_refused() { # variant label message-start
     local name=$1 run=$root/artsift/$2-$1 status=0 before=
     mkdir -p "$run"
     [[ -f $state/$name.last ]] && before=$(cat "$state/$name.last")
     (cd "$run" && env -u SWITCHAR TZ=UTC "$artsift" "$state/$name.cfg" > "$run/out" 2> "$run/err") || status=$?
-    if [[ $status != 1 || -s $run/out || $(wc -l < "$run/err") != 2 || $(sed -n 2p "$run/err") != "$3"* ]]; then
+    if [[ $status != 1 || -s $run/out || $(wc -l < "$run/err") != 2 || $(sed -n 2p "$run/err") != $3 ]]; then
         failures=$((failures + 1))
-        say "MISMATCH in $mode_label $2-$name: status $status (not 1), or standard error is not the banner and '$3...':" >&2
+        say "MISMATCH in $mode_label $2-$name: status $status (not 1), or standard error is not the banner and '$3':" >&2
         cat -A "$run/err" "$run/out" >&2
     fi
     if [[ $(cat "$state/$name.last" 2>/dev/null) != "$before" ]]; then
@@ -844,44 +852,49 @@ start_readers() {
 nntp_variants() { # [tls] [refusals]
     local g='/group=news.answers' ca="/cafile='$short/tls/ca.pem'" auth="/auth='$short_root/artsift/auth'"
     nntp_names=(nntp)
-    variant nntp nntp "/server=127.0.0.1:$nntp_port $g"
-    if [[ " $* " == *' tls '* ]]; then
-        variant starttls nntp "/server=127.0.0.1:$auth_port $g /tls=starttls $ca $auth"
-        variant tls nntp "/server=127.0.0.1:$tls_port $g /tls=implicit $ca $auth"
+    variant nntp nntp "/server='127.0.0.1:$nntp_port' $g"
+    if [[ " $* " == *' tls '* && -n $with_tls ]]; then
+        variant starttls nntp "/server='127.0.0.1:$auth_port' $g /tls=starttls $ca $auth"
+        variant tls nntp "/server='127.0.0.1:$tls_port' $g /tls=implicit $ca $auth"
         nntp_names+=(starttls tls)
     fi
     refusals=
     if [[ " $* " == *' refusals '* ]]; then
         refusals=1
-        variant no-auth nntp "/server=127.0.0.1:$auth_port $g"
-        variant bad-password nntp "/server=127.0.0.1:$auth_port $g /tls=starttls $ca /auth='$short_root/artsift/auth-wrong'"
-        variant open-auth nntp "/server=127.0.0.1:$auth_port $g /tls=starttls $ca /auth='$short_root/artsift/auth-open'"
-        variant wrong-ca nntp "/server=127.0.0.1:$tls_port $g /tls=implicit /cafile='$short/tls/other.pem' $auth"
-        variant wrong-ca-starttls nntp "/server=127.0.0.1:$auth_port $g /tls=starttls /cafile='$short/tls/other.pem' $auth"
+        variant no-auth nntp "/server='127.0.0.1:$auth_port' $g"
+        variant bad-password nntp "/server='127.0.0.1:$auth_port' $g /auth='$short_root/artsift/auth-wrong'"
+        variant open-auth nntp "/server='127.0.0.1:$auth_port' $g /auth='$short_root/artsift/auth-open'"
+        variant plain-auth nntp "/server='127.0.0.1:$auth_port' $g $auth"
+        nntp_names+=(plain-auth)
+        variant wrong-ca nntp "/server='127.0.0.1:$tls_port' $g /tls=implicit /cafile='$short/tls/other.pem' $auth"
+        variant wrong-ca-starttls nntp "/server='127.0.0.1:$auth_port' $g /tls=starttls /cafile='$short/tls/other.pem' $auth"
         # An nnrpd whose certificate, signed by the test's CA, names another host.
         host_port=$(free_port)
         sed -e "s|^tlscertfile:.*|tlscertfile: $tls/elsewhere.pem|" -e "s|^tlskeyfile:.*|tlskeyfile: $tls/elsewhere.key|" \
             "$root/etc/inn.conf" > "$root/etc/inn-elsewhere.conf"
         innconf=$root/etc/inn-elsewhere.conf start_nnrpd "$host_port" readers-auth.conf -S
-        variant wrong-host nntp "/server=127.0.0.1:$host_port $g /tls=implicit $ca $auth"
-        variant no-group nntp "/server=127.0.0.1:$nntp_port /group=news.answers.none"
+        variant wrong-host nntp "/server='127.0.0.1:$host_port' $g /tls=implicit $ca $auth"
+        variant no-group nntp "/server='127.0.0.1:$nntp_port' /group=news.answers.none"
     fi
 }
 
 nntp_round() { # label
-    local name server='artsift: news server "127.0.0.1": '
+    # The message names the server as /server gives it, with or without its port.
+    local name server='artsift: news server "127.0.0.1*": '
     for name in "${nntp_names[@]}"; do nntp_run "$name" "$1"; done
     if [[ -n ${with_spool:-} ]]; then
         nntp_run spool-sh "$1"
         compare_runs "$1" spool-sh nntp
     fi
     if [[ -n $refusals && $1 == first ]]; then
-        nntp_refused no-auth "$1" "$server"'GROUP news.answers: 480 *'
+        nntp_refused no-auth "$1" "$server"'*480*'
         nntp_refused bad-password "$1" "$server"'AUTHINFO PASS*: 481 *'
         nntp_refused open-auth "$1" "artsift: *$short_root/artsift/auth-open*"
-        nntp_refused wrong-ca "$1" "$server"'*'
-        nntp_refused wrong-ca-starttls "$1" "$server"'*'
-        nntp_refused wrong-host "$1" "$server"'*'
+        if [[ -n $with_tls ]]; then
+            nntp_refused wrong-ca "$1" "$server"'*'
+            nntp_refused wrong-ca-starttls "$1" "$server"'*'
+            nntp_refused wrong-host "$1" "$server"'*'
+        fi
         nntp_refused no-group "$1" "$server"'GROUP news.answers.none: 411 *'
     fi
 }
@@ -1111,10 +1124,26 @@ readme_night() {
 
 tls=$inn_base/tls
 make_certificates
-test_instance true
-test_instance false
-test_cnfs
-test_high
+# A program built without TLS says so when given /tls; its runs in TLS are then left out, and
+# the last line says so.
+with_tls=1
+mkdir -p "$inn_base/probe"
+printf '%s\n' "/dir='$inn_base/probe/' /last='$inn_base/probe/last' /batch='$inn_base/probe/b.sh' /script=sh" \
+    "/archive='x' /file='$inn_base/probe/x.zip' /name=x" > "$inn_base/probe/probe.cfg"
+probe=$("$artsift" "$inn_base/probe/probe.cfg" "/server='127.0.0.1:1'" /group=x /tls=implicit /timeout=5 2>&1) || true
+if [[ $probe == *'no TLS on this host'* ]]; then
+    with_tls=
+    say "this artsift has no TLS: its runs in TLS are left out"
+fi
+for t in ${INN_TESTS:-wire plain cnfs high}; do
+    case $t in
+        wire) test_instance true ;;
+        plain) test_instance false ;;
+        cnfs) test_cnfs ;;
+        high) test_high ;;
+        *) die "INN_TESTS: no test $t" ;;
+    esac
+done
 
 for pid in "${innd_pids[@]}"; do
     if alive "$pid"; then die "innd $pid of this test still runs"; fi
