@@ -218,6 +218,7 @@ sel.register(c, selectors.EVENT_READ, "c"); sel.register(s, selectors.EVENT_READ
 lines = turns = up = down = 0
 heard = True
 cmds = {}
+sent = []
 pending = b""
 open_ = True
 while open_:
@@ -235,6 +236,7 @@ while open_:
             while b"\r\n" in pending:
                 line, pending = pending.split(b"\r\n", 1)
                 lines += 1
+                sent.append(line.decode("ascii", "replace"))
                 word = line.split(b" ", 1)[0].upper().decode("ascii", "replace")
                 cmds[word] = cmds.get(word, 0) + 1
             s.sendall(data)
@@ -244,6 +246,8 @@ while open_:
             c.sendall(data)
 with open(out, "w") as f:
     f.write("%d %d %d %d %s\n" % (turns, lines, up, down, ",".join("%s:%d" % kv for kv in sorted(cmds.items()))))
+with open(out + ".commands", "w") as f:
+    f.write("".join(line + "\n" for line in sent))
 EOF
 relay_pid=$!
 for _ in $(seq 40); do listening "$relay_port" && break; sleep 0.25; done
@@ -253,6 +257,32 @@ daily nntp "$inst/work/relay.cfg" > /dev/null
 wait "$relay_pid" || die "the relay failed"
 relay_pid=
 read -r turns lines up down cmds < "$inst/work/relay.count"
+
+# The floor of such a session: a minimal client that sends the same command lines one at a
+# time, each after the whole answer to the one before, timed within the client; and the
+# cheapest session of all, the greeting and QUIT.
+python3 - "$nnrpd_port" "$inst/work/relay.count.commands" "$RUNS" > "$inst/work/floor" <<'EOF'
+import socket, statistics, sys, time
+port, commands, runs = int(sys.argv[1]), open(sys.argv[2]).read().splitlines(), int(sys.argv[3])
+multi = {100, 101, 215, 220, 221, 222, 224, 225, 230, 231}
+def session(lines):
+    t0 = time.perf_counter()
+    s = socket.create_connection(("127.0.0.1", port), timeout=30)
+    f = s.makefile("rb")
+    f.readline()
+    for line in lines:
+        s.sendall(line.encode() + b"\r\n")
+        first = f.readline()
+        if int(first[:3]) in multi:
+            while f.readline() != b".\r\n":
+                pass
+    s.close()
+    return (time.perf_counter() - t0) * 1000
+same = [session(commands) for _ in range(runs)]
+bare = [session(["QUIT"]) for _ in range(runs)]
+print("%.3f %.3f" % (statistics.median(same), statistics.median(bare)))
+EOF
+read -r floor_same floor_bare < "$inst/work/floor"
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ms_spool=$(awk '{ print $1 }' "$inst/work/times" | median)
@@ -264,6 +294,8 @@ $matches of the new articles match a row, $copies copied (fetched whole over NNT
   spool (list $SIZE names, open the $NEW new)        $ms_spool
   NNTP on loopback (nnrpd)                            $ms_nntp
   median of the per-round ratios NNTP / spool         $ratio
+  floor: the same commands, one at a time, by a minimal client   $floor_same
+  floor: greeting and QUIT only                       $floor_bare
 one NNTP run through a counting relay:
   round trips (artsift sends after hearing the server) $turns
   command lines sent                                   $lines ($cmds)

@@ -5,15 +5,34 @@
 #
 # WORK_FOLDER defaults to build-inn/ in the repository; ARTSIFT (or the environment variable
 # ARTSIFT) names the program to test, otherwise it is built with cmake under WORK_FOLDER.
-# Run as root on Debian 12. Exits 0 when every check passed, 1 otherwise.
+# Run as root on Debian 12. Exits 0 when every check passed, 1 otherwise. INN_TESTS names the
+# instances to run, of "wire plain cnfs high" (all by default).
 #
 # For each of wireformat: true (CR LF articles, INN's default) and wireformat: false, it starts
 # a private innd on 127.0.0.1, creates news.answers, feeds it FAQ postings with rnews, runs
 # artsift on the tradspool directory <patharticles>/news/answers/, and compares the report, the
-# batch file and the saved number byte for byte with what they must be. Then it feeds two more
-# postings and runs again (only the new ones may be looked at), and once more with nothing new.
+# batch file and the saved number byte for byte with what they must be. Then it feeds three more
+# postings (one with lines that begin with dots) and runs again (only the new ones may be looked
+# at), and once more with nothing new.
 #
-# A third instance starts news.answers at 65534 (its line in the active file is written before
+# Beside each innd, nnrpd serves readers as a standalone daemon on three more ports: to anyone
+# on this machine; to the user of a newsusers file checked by INN's ckpasswd, in the clear or
+# after STARTTLS; and that user in TLS from the first byte (nnrpd -S, as on port 563). The
+# certificates come from a CA made for the run with openssl. Each round, artsift also reads the
+# group over NNTP in every way the server offers (/server, /auth, /tls, /cafile), and every run
+# must give what it must: the fetched articles in /dir are plain numbers, each the posting as
+# posted (dots and line ends undone), and so is every copy the shell script (dash, zip) puts in
+# the archives. A run over NNTP and a run on the tradspool with the same rows must give the
+# same status, report, shell script and saved number, compared with the folders' names mapped
+# (see compare_runs). Runs that must be refused (no password, a wrong one, an auth file others
+# may read, another CA, a certificate for another host, a group the server lacks) must end
+# with status 1 and the message, the saved number unchanged and no batch file. An artsift
+# built without TLS leaves the runs in TLS out, and its last line says so.
+#
+# A CNFS instance keeps every article in one buffer file, in wire format whatever wireformat
+# says; there is no directory to list, and artsift reads it over NNTP only, as above.
+#
+# A further instance starts news.answers at 65534 (its line in the active file is written before
 # innd starts), as on a server where the group has lived long. There the runs with 16-bit
 # numbers take only the articles below 65536; runs with /script=sh and /numbers=32 take them
 # all, their shell scripts are run by dash as the user news with Info-ZIP's zip as the packer,
