@@ -259,30 +259,38 @@ relay_pid=
 read -r turns lines up down cmds < "$inst/work/relay.count"
 
 # The floor of such a session: a minimal client that sends the same command lines one at a
-# time, each after the whole answer to the one before, timed within the client; and the
-# cheapest session of all, the greeting and QUIT.
+# time, each after the whole answer to the one before, timed within the client; the same with
+# TCP_QUICKACK, so that nnrpd's second write of an answer is not held back waiting for an
+# acknowledgement that the client delays; and the cheapest session of all, greeting and QUIT.
 python3 - "$nnrpd_port" "$inst/work/relay.count.commands" "$RUNS" > "$inst/work/floor" <<'EOF'
 import socket, statistics, sys, time
 port, commands, runs = int(sys.argv[1]), open(sys.argv[2]).read().splitlines(), int(sys.argv[3])
 multi = {100, 101, 215, 220, 221, 222, 224, 225, 230, 231}
-def session(lines):
+def session(lines, quick=False):
     t0 = time.perf_counter()
     s = socket.create_connection(("127.0.0.1", port), timeout=30)
-    f = s.makefile("rb")
-    f.readline()
-    for line in lines:
-        s.sendall(line.encode() + b"\r\n")
-        first = f.readline()
+    f = s.makefile("rb", buffering=0 if quick else -1)
+    def line():
+        # Linux turns quick acknowledgement off again by itself, so it is asked for before
+        # every read.
+        if quick:
+            s.setsockopt(socket.IPPROTO_TCP, socket.TCP_QUICKACK, 1)
+        return f.readline()
+    line()
+    for command in lines:
+        s.sendall(command.encode() + b"\r\n")
+        first = line()
         if int(first[:3]) in multi:
-            while f.readline() != b".\r\n":
+            while line() != b".\r\n":
                 pass
     s.close()
     return (time.perf_counter() - t0) * 1000
 same = [session(commands) for _ in range(runs)]
+quick = [session(commands, True) for _ in range(runs)]
 bare = [session(["QUIT"]) for _ in range(runs)]
-print("%.3f %.3f" % (statistics.median(same), statistics.median(bare)))
+print("%.3f %.3f %.3f" % (statistics.median(same), statistics.median(quick), statistics.median(bare)))
 EOF
-read -r floor_same floor_bare < "$inst/work/floor"
+read -r floor_same floor_quick floor_bare < "$inst/work/floor"
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ms_spool=$(awk '{ print $1 }' "$inst/work/times" | median)
@@ -295,6 +303,7 @@ $matches of the new articles match a row, $copies copied (fetched whole over NNT
   NNTP on loopback (nnrpd)                            $ms_nntp
   median of the per-round ratios NNTP / spool         $ratio
   floor: the same commands, one at a time, by a minimal client   $floor_same
+  floor: the same, the client acknowledging at once (TCP_QUICKACK) $floor_quick
   floor: greeting and QUIT only                       $floor_bare
 one NNTP run through a counting relay:
   round trips (artsift sends after hearing the server) $turns
