@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what building and testing artsift needs on a Debian or Ubuntu machine: a C++ compiler,
-# CMake and GoogleTest. Extra packages may be named as arguments; those after a --no-recommends
-# are installed without their recommended packages. Does nothing when all are there.
+# CMake, GoogleTest and GnuTLS. Extra packages may be named as arguments; those after a
+# --no-recommends are installed without their recommended packages. Does nothing when all are
+# there.
 #
 # Installing takes root: root runs apt-get itself, another user through sudo when sudo lets them;
 # otherwise the script names the commands to run as root and fails.
 set -euo pipefail
 
-with=(cmake g++ make libgtest-dev tzdata)
+with=(cmake g++ make libgtest-dev libgnutls28-dev tzdata)
 without=()
 lean=0
 for p in "$@"; do

@@ -26,6 +26,10 @@ TEST(KeysTest, TheHelpTextListsEverySwitchInItsOwnLayout)
               "  /nolast         look at every article       /norun=N        or-ed into the exit status\n"
               "  /commit=run|batch  the run saves the number, or the batch file once every row succeeded\n"
               "  /dryrun         report what the run would take, and write no file\n"
+              "  /server=HOST[:PORT]  read /group over NNTP into /dir (port 119, or 563 with /tls=implicit)\n"
+              "  /group=NAME     newsgroup on the server     /auth=PATH      file of user name and password\n"
+              "  /tls=starttls|implicit  STARTTLS after the greeting, or TLS from the first byte\n"
+              "  /cafile=PATH    CA certificates (PEM)       /timeout=N      seconds to wait for the server\n"
               "Exit status 0: run the batch file; 1: nothing to do, or an error. See artsift(1).\n",
               r.out);
 }

@@ -1,7 +1,9 @@
-// The shared helpers: decimal values that wrap at 16 and 32 bits, DOS path form, case folding.
+// The shared helpers: decimal values that wrap at 16 and 32 bits, DOS path form, case folding,
+// a news server's host and port.
 #include "common/chars.h"
 #include "common/decimal.h"
 #include "common/dospath.h"
+#include "common/server_address.h"
 
 #include <gtest/gtest.h>
 
@@ -84,3 +86,45 @@ TEST(CharsTest, OnlyAsciiLettersFold)
 }
 
 }  // namespace
+
+// A news server's setting: a host, with a port after a colon, an IPv6 address in brackets.
+TEST(server_address, host_and_port)
+{
+    const struct {
+        const char *value;
+        int result;
+        const char *host;
+        unsigned port;
+    } cases[] = {
+        {"news.example.org", 0, "news.example.org", 0},
+        {"news.example.org:119", 0, "news.example.org", 119},
+        {"127.0.0.1:65535", 0, "127.0.0.1", 65535},
+        {"[::1]", 0, "::1", 0},
+        {"[::1]:563", 0, "::1", 563},
+        {"", -1, "", 0},
+        {":119", -1, "", 0},
+        {"host:", -1, "", 0},
+        {"host:0", -1, "", 0},
+        {"host:65536", -1, "", 0},
+        {"host:0119", -1, "", 0},
+        {"host:11x", -1, "", 0},
+        {"::1", -1, "", 0},
+        {"[::1", -1, "", 0},
+        {"[::1]x", -1, "", 0},
+        {"[]:119", -1, "", 0},
+        {"a/b", -1, "", 0},
+    };
+    for (const auto &c : cases) {
+        char host[32] = "unchanged";
+        unsigned port = 7;
+        ASSERT_EQ(c.result, split_server(c.value, host, sizeof host, &port)) << c.value;
+        if (c.result == 0) {
+            EXPECT_STREQ(c.host, host) << c.value;
+            EXPECT_EQ(c.port, port) << c.value;
+        }
+    }
+    char small[4];
+    unsigned port;
+    EXPECT_EQ(-1, split_server("toolong", small, sizeof small, &port));
+    EXPECT_EQ(0, split_server("abc", small, sizeof small, &port));
+}

@@ -236,14 +236,12 @@ int check_line()
             return refuse("value of /%s holds a control character", k.key);
     if (adds_row() && archive_table.count == MAXARCHIVES)
         return refuse("more than %u archive rows", MAXARCHIVES);
-    if (check_server() < 0)
-        return -1;
     // Every choice is looked at, so that of two wrong words the later one is told.
     int refused = 0;
     for (const config_key &k : KEYS)
         if (k.kind == KEY_CHOICE && choice(k) < 0)
             refused = -1;
-    return refused;
+    return refused < 0 ? -1 : check_server();
 }
 
 // Applies what the line, checked already, gives the setting `k`; the row's strings are left to

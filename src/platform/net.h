@@ -14,7 +14,8 @@ int net_available();
 // Returns 1 when the host can put TLS on a connection, else 0.
 int net_tls_available();
 
-// Connects to `host` (a name, or an address in either family) at `port`, giving up after
+// Connects to `host` (a name, or an address in either family, an IPv6 one with or without its
+// brackets) at `port`, trying each address the name has in turn and giving up after
 // `timeout` seconds; with NET_TLS, starts TLS at once as net_start_tls does. Closes a connection
 // that a former call opened. Returns 0, or -1 with the reason in net_error().
 int net_connect(const char *host, unsigned port, int how, unsigned timeout, const char *ca_file);
@@ -30,7 +31,8 @@ int net_send(const char *data, size_t len);
 
 // Reads what the server has sent, up to `size` bytes, waiting at most the timeout for the first
 // of them; returns how many (at least 1), 0 when the server has closed the connection, or -1 with
-// the reason in net_error() (a reset, the timeout, a TLS failure).
+// the reason in net_error() (a reset, the timeout, a TLS failure). In TLS, a close that did not
+// end TLS first may have been cut short on the way, and is a failure.
 long net_receive(char *buf, size_t size);
 
 // Closes the connection, if one is open. Never fails.

@@ -58,6 +58,9 @@ int wait_until(short events, long long deadline)
         long long left = deadline - now_ms();
         if (left < 0)
             left = 0;
+        // A poll waits at most a day at a time, so that any timeout fits its argument.
+        if (left > 86400000)
+            left = 86400000;
         struct pollfd p;
         p.fd = sock;
         p.events = events;
@@ -65,9 +68,9 @@ int wait_until(short events, long long deadline)
         int n = poll(&p, 1, static_cast<int>(left));
         if (n > 0)
             return 0;
-        if (n == 0)
+        if (n == 0 && now_ms() >= deadline)
             return net_host_fail("no answer within %u s", wait_seconds);
-        if (errno != EINTR)
+        if (n < 0 && errno != EINTR)
             return fail_errno(errno);
     }
 }
@@ -127,6 +130,22 @@ int connect_one(const struct addrinfo *a, long long deadline)
     return 0;
 }
 
+// Copies `host` into `name` without the brackets that may set an IPv6 address apart from a
+// port; returns 0, or -1 with the reason noted when it is empty or too long.
+int plain_host(const char *host, char *name, size_t size)
+{
+    size_t len = strlen(host);
+    if (len >= 2 && host[0] == '[' && host[len - 1] == ']') {
+        host++;
+        len -= 2;
+    }
+    if (len == 0 || len >= size)
+        return net_host_fail("the host name is not valid");
+    memcpy(name, host, len);
+    name[len] = '\0';
+    return 0;
+}
+
 // Sends what it can of `data` on the plain socket; returns how many bytes, 0 when it must wait,
 // or -1 with the reason noted.
 long send_some(const char *data, size_t len)
@@ -172,17 +191,9 @@ int net_connect(const char *host, unsigned port, int how, unsigned timeout, cons
     wait_seconds = timeout;
     long long deadline = now_ms() + timeout * 1000LL;
 
-    // An IPv6 address may come in the brackets that set it apart from the port.
     char name[256];
-    size_t host_len = strlen(host);
-    if (host_len >= 2 && host[0] == '[' && host[host_len - 1] == ']') {
-        host++;
-        host_len -= 2;
-    }
-    if (host_len == 0 || host_len >= sizeof name)
-        return net_host_fail("the host name is not valid");
-    memcpy(name, host, host_len);
-    name[host_len] = '\0';
+    if (plain_host(host, name, sizeof name) < 0)
+        return -1;
     char service[12];
     snprintf(service, sizeof service, "%u", port);
 
@@ -210,7 +221,7 @@ int net_connect(const char *host, unsigned port, int how, unsigned timeout, cons
     freeaddrinfo(found);
     if (result < 0)
         return -1;
-    if (how == NET_TLS && net_start_tls(name, ca_file) < 0) {
+    if (how == NET_TLS && net_tls_begin(sock, name, ca_file) < 0) {
         net_close();
         return -1;
     }
@@ -223,7 +234,10 @@ int net_start_tls(const char *host, const char *ca_file)
         return net_host_fail("not connected");
     if (net_tls_on())
         return net_host_fail("TLS is already on");
-    return net_tls_begin(sock, host, ca_file);
+    char name[256];
+    if (plain_host(host, name, sizeof name) < 0)
+        return -1;
+    return net_tls_begin(sock, name, ca_file);
 }
 
 int net_send(const char *data, size_t len)

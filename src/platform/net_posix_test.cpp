@@ -1,10 +1,15 @@
 // Connections on a POSIX host, against a listener on the loopback in a thread of the test: what
 // each failure is called, that a silent server and a dropped one end the wait instead of holding
 // it, that a large transfer arrives whole both ways, and that a peer gone away cannot kill the
-// process with SIGPIPE.
+// process with SIGPIPE. Then the same in TLS, with a CA and server certificates made by the test:
+// the certificate checks (untrusted, another host's, expired), implicit TLS and STARTTLS.
 #include "platform/net.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
+
+#include <gnutls/gnutls.h>
+#include <gnutls/x509.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -310,6 +315,8 @@ TEST(net_posix, sending_to_a_peer_that_has_gone_fails_without_a_signal)
     for (int i = 0; i < 1000 && r == 0; i++)
         r = net_send(block.data(), block.size());
     EXPECT_EQ(r, -1);
+    // The first failure may be the reset itself; a further send meets a stream shut for writing.
+    EXPECT_EQ(net_send(block.data(), block.size()), -1);
     net_close();
     sigaction(SIGPIPE, &old, nullptr);
 }
@@ -328,6 +335,407 @@ TEST(net_posix, the_connection_is_not_inherited_across_exec)
     EXPECT_NE(flags & FD_CLOEXEC, 0);
     net_close();
     EXPECT_EQ(fcntl(lowest, F_GETFD), -1);
+}
+
+// --- TLS -----------------------------------------------------------------------------------
+
+// A key and its certificate, made for the test.
+struct test_cert {
+    gnutls_x509_privkey_t key = nullptr;
+    gnutls_x509_crt_t crt = nullptr;
+};
+
+// What a certificate says of itself.
+struct cert_plan {
+    const char *common_name;
+    bool is_ca;
+    bool names_loopback;   // localhost, 127.0.0.1 and ::1 in its alternative names
+    const char *dns_name;  // a further name, or null
+    long from_hours;       // its validity, in hours from now
+    long to_hours;
+};
+
+// Makes `out` as `plan` says, signed by `issuer` (itself when null); returns false on a failure.
+bool make_cert(test_cert &out, const cert_plan &plan, const test_cert *issuer)
+{
+    static unsigned char serial = 1;
+    time_t now = time(nullptr);
+    if (gnutls_x509_privkey_init(&out.key) < 0
+        || gnutls_x509_privkey_generate(out.key, GNUTLS_PK_ECDSA,
+                                        GNUTLS_CURVE_TO_BITS(GNUTLS_ECC_CURVE_SECP256R1), 0) < 0
+        || gnutls_x509_crt_init(&out.crt) < 0)
+        return false;
+    gnutls_x509_crt_t crt = out.crt;
+    unsigned char number = serial++;
+    int r = gnutls_x509_crt_set_version(crt, 3);
+    r |= gnutls_x509_crt_set_serial(crt, &number, 1);
+    r |= gnutls_x509_crt_set_activation_time(crt, now + plan.from_hours * 3600);
+    r |= gnutls_x509_crt_set_expiration_time(crt, now + plan.to_hours * 3600);
+    r |= gnutls_x509_crt_set_dn_by_oid(crt, GNUTLS_OID_X520_COMMON_NAME, 0, plan.common_name,
+                                       static_cast<unsigned>(strlen(plan.common_name)));
+    r |= gnutls_x509_crt_set_key(crt, out.key);
+    r |= gnutls_x509_crt_set_basic_constraints(crt, plan.is_ca ? 1 : 0, -1);
+    if (plan.is_ca) {
+        r |= gnutls_x509_crt_set_key_usage(crt, GNUTLS_KEY_KEY_CERT_SIGN | GNUTLS_KEY_CRL_SIGN);
+    } else {
+        r |= gnutls_x509_crt_set_key_usage(crt, GNUTLS_KEY_DIGITAL_SIGNATURE);
+        r |= gnutls_x509_crt_set_key_purpose_oid(crt, GNUTLS_KP_TLS_WWW_SERVER, 0);
+    }
+    if (plan.names_loopback) {
+        const unsigned char four[4] = {127, 0, 0, 1};
+        const unsigned char six[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+        r |= gnutls_x509_crt_set_subject_alt_name(crt, GNUTLS_SAN_DNSNAME, "localhost", 9, GNUTLS_FSAN_APPEND);
+        r |= gnutls_x509_crt_set_subject_alt_name(crt, GNUTLS_SAN_IPADDRESS, four, 4, GNUTLS_FSAN_APPEND);
+        r |= gnutls_x509_crt_set_subject_alt_name(crt, GNUTLS_SAN_IPADDRESS, six, 16, GNUTLS_FSAN_APPEND);
+    }
+    if (plan.dns_name != nullptr)
+        r |= gnutls_x509_crt_set_subject_alt_name(crt, GNUTLS_SAN_DNSNAME, plan.dns_name,
+                                                  static_cast<unsigned>(strlen(plan.dns_name)),
+                                                  GNUTLS_FSAN_APPEND);
+    unsigned char id[64];
+    size_t id_size = sizeof id;
+    r |= gnutls_x509_crt_get_key_id(crt, 0, id, &id_size);
+    r |= gnutls_x509_crt_set_subject_key_id(crt, id, id_size);
+    if (issuer != nullptr) {
+        id_size = sizeof id;
+        r |= gnutls_x509_crt_get_subject_key_id(issuer->crt, id, &id_size, nullptr);
+        r |= gnutls_x509_crt_set_authority_key_id(crt, id, id_size);
+    }
+    const test_cert &signer = issuer != nullptr ? *issuer : out;
+    r |= gnutls_x509_crt_sign2(crt, signer.crt, signer.key, GNUTLS_DIG_SHA256, 0);
+    return r == 0;
+}
+
+void free_cert(test_cert &c)
+{
+    if (c.crt != nullptr)
+        gnutls_x509_crt_deinit(c.crt);
+    if (c.key != nullptr)
+        gnutls_x509_privkey_deinit(c.key);
+    c = test_cert();
+}
+
+std::string cert_pem(const test_cert &c)
+{
+    gnutls_datum_t out = {nullptr, 0};
+    if (gnutls_x509_crt_export2(c.crt, GNUTLS_X509_FMT_PEM, &out) < 0)
+        return "";
+    std::string pem(reinterpret_cast<const char *>(out.data), out.size);
+    gnutls_free(out.data);
+    return pem;
+}
+
+// The test's side of a TLS connection on the accepted socket `c`, with `leaf` as its
+// certificate: its handshake, then `talk` when the handshake succeeded. Every wait is bounded.
+void serve_tls(int c, const test_cert &leaf, const std::function<void(gnutls_session_t)> &talk)
+{
+    gnutls_certificate_credentials_t cred;
+    gnutls_session_t s;
+    gnutls_certificate_allocate_credentials(&cred);
+    gnutls_x509_crt_t chain[1] = {leaf.crt};
+    gnutls_certificate_set_x509_key(cred, chain, 1, leaf.key);
+    gnutls_init(&s, GNUTLS_SERVER | GNUTLS_NO_SIGNAL);
+    gnutls_set_default_priority(s);
+    gnutls_credentials_set(s, GNUTLS_CRD_CERTIFICATE, cred);
+    gnutls_transport_set_int(s, c);
+    gnutls_handshake_set_timeout(s, PEER_WAIT_MS);
+    gnutls_record_set_timeout(s, PEER_WAIT_MS);
+    int r;
+    do
+        r = gnutls_handshake(s);
+    while (r < 0 && !gnutls_error_is_fatal(r));
+    if (r == 0)
+        talk(s);
+    gnutls_deinit(s);
+    gnutls_certificate_free_credentials(cred);
+}
+
+void tls_write(gnutls_session_t s, const std::string &data)
+{
+    size_t at = 0;
+    while (at < data.size()) {
+        ssize_t n = gnutls_record_send(s, data.data() + at, data.size() - at);
+        if (n == GNUTLS_E_AGAIN || n == GNUTLS_E_INTERRUPTED)
+            continue;
+        if (n <= 0)
+            return;
+        at += static_cast<size_t>(n);
+    }
+}
+
+std::string tls_read(gnutls_session_t s, size_t want)
+{
+    std::string got;
+    char buf[16384];
+    while (got.size() < want) {
+        ssize_t n = gnutls_record_recv(s, buf, sizeof buf);
+        if (n == GNUTLS_E_AGAIN || n == GNUTLS_E_INTERRUPTED)
+            continue;
+        if (n <= 0)
+            break;
+        got.append(buf, static_cast<size_t>(n));
+    }
+    return got;
+}
+
+// A greeting, one command and its reply, and the end of TLS: what a short session of the
+// program's does.
+void greet_and_part(gnutls_session_t s)
+{
+    tls_write(s, "200 secure\r\n");
+    if (tls_read(s, 6) == "QUIT\r\n")
+        tls_write(s, "205 bye\r\n");
+    gnutls_bye(s, GNUTLS_SHUT_WR);
+}
+
+// The client's side of greet_and_part; returns what it received.
+std::string client_session()
+{
+    long end;
+    std::string got = receive_all(12, end);
+    if (net_send("QUIT\r\n", 6) < 0)
+        return got + "<send: " + net_error() + ">";
+    got += receive_all(1000, end);
+    if (end < 0)
+        got += std::string("<receive: ") + net_error() + ">";
+    return got;
+}
+
+class net_tls : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        gnutls_global_init();
+        const cert_plan ca_plan = {"artsift test CA", true, false, nullptr, -1, 48};
+        const cert_plan other_ca_plan = {"another test CA", true, false, nullptr, -1, 48};
+        const cert_plan server_plan = {"localhost", false, true, nullptr, -1, 24};
+        const cert_plan wrong_plan = {"news.example.org", false, false, "news.example.org", -1, 24};
+        const cert_plan expired_plan = {"localhost", false, true, nullptr, -48, -24};
+        ready = make_cert(ca, ca_plan, nullptr) && make_cert(other_ca, other_ca_plan, nullptr)
+                && make_cert(server, server_plan, &ca) && make_cert(wrong_host, wrong_plan, &ca)
+                && make_cert(expired, expired_plan, &ca);
+        files = new scratch_dir;
+        files->write("ca.pem", cert_pem(ca));
+        files->write("other-ca.pem", cert_pem(other_ca));
+        files->write("not-pem.txt", "no certificate here\n");
+    }
+    static void TearDownTestSuite()
+    {
+        free_cert(ca);
+        free_cert(other_ca);
+        free_cert(server);
+        free_cert(wrong_host);
+        free_cert(expired);
+        delete files;
+        files = nullptr;
+        gnutls_global_deinit();
+    }
+    void SetUp() override { ASSERT_TRUE(ready) << "the test's certificates could not be made"; }
+
+    static bool ready;
+    static test_cert ca, other_ca, server, wrong_host, expired;
+    static scratch_dir *files;
+};
+
+bool net_tls::ready;
+test_cert net_tls::ca, net_tls::other_ca, net_tls::server, net_tls::wrong_host, net_tls::expired;
+scratch_dir *net_tls::files;
+
+TEST_F(net_tls, the_servers_certificate_is_checked_before_anything_is_said)
+{
+    struct check {
+        const char *name;
+        const test_cert *leaf;
+        const char *host;
+        const char *ca_file;  // in the test's files; null for the system's store
+        const char *error;    // null when the connection is to be made
+    };
+    const check checks[] = {
+        {"a certificate from the named CA, by name", &server, "localhost", "ca.pem", nullptr},
+        {"a certificate from the named CA, by address", &server, "127.0.0.1", "ca.pem", nullptr},
+        {"a certificate from the named CA, by IPv6 address", &server, "::1", "ca.pem", nullptr},
+        {"a certificate of another host", &wrong_host, "localhost", "ca.pem",
+         "the certificate does not name localhost"},
+        {"a certificate that has expired", &expired, "localhost", "ca.pem",
+         "the certificate has expired"},
+        {"a CA file of another CA", &server, "localhost", "other-ca.pem",
+         "the certificate is not trusted"},
+        {"the system's store, which does not hold the test's CA", &server, "localhost", nullptr,
+         "the certificate is not trusted"},
+    };
+    for (const check &k : checks) {
+        SCOPED_TRACE(k.name);
+        loopback_peer peer(strchr(k.host, ':') != nullptr ? AF_INET6 : AF_INET);
+        ASSERT_TRUE(peer.ok());
+        bool talked = false;
+        peer.serve([&](int c) {
+            serve_tls(c, *k.leaf, [&](gnutls_session_t s) {
+                talked = true;
+                greet_and_part(s);
+            });
+            close(c);
+        });
+        std::string ca_file = k.ca_file != nullptr ? files->at(k.ca_file) : "";
+        int r = net_connect(k.host, peer.port, NET_TLS, 30, k.ca_file != nullptr ? ca_file.c_str() : nullptr);
+        if (k.error == nullptr) {
+            ASSERT_EQ(r, 0) << net_error();
+            EXPECT_EQ(client_session(), "200 secure\r\n205 bye\r\n");
+        } else {
+            EXPECT_EQ(r, -1);
+            EXPECT_STREQ(net_error(), k.error);
+        }
+        net_close();
+        peer.join();
+        // A refused certificate ends the handshake before the server's side can say a word.
+        EXPECT_EQ(talked, k.error == nullptr);
+    }
+}
+
+TEST_F(net_tls, a_ca_file_without_a_certificate_is_refused)
+{
+    const char *const names[] = {"not-pem.txt", "missing.pem"};
+    for (const char *name : names) {
+        SCOPED_TRACE(name);
+        loopback_peer peer;
+        ASSERT_TRUE(peer.ok());
+        peer.serve([&](int c) {
+            serve_tls(c, server, greet_and_part);
+            close(c);
+        });
+        std::string path = files->at(name);
+        EXPECT_EQ(net_connect("localhost", peer.port, NET_TLS, 30, path.c_str()), -1);
+        EXPECT_EQ(net_error(), "no CA certificate can be read from " + path);
+        net_close();
+        peer.join();
+    }
+}
+
+TEST_F(net_tls, starttls_puts_tls_on_a_plain_connection)
+{
+    loopback_peer peer;
+    ASSERT_TRUE(peer.ok());
+    peer.serve([&](int c) {
+        write_to(c, "200 plain\r\n");
+        if (read_from(c, 10) == "STARTTLS\r\n") {
+            write_to(c, "382 go ahead\r\n");
+            serve_tls(c, server, greet_and_part);
+        }
+        close(c);
+    });
+    ASSERT_EQ(net_connect("localhost", peer.port, NET_PLAIN, 30, nullptr), 0) << net_error();
+    long end;
+    EXPECT_EQ(receive_all(11, end), "200 plain\r\n");
+    ASSERT_EQ(net_send("STARTTLS\r\n", 10), 0) << net_error();
+    EXPECT_EQ(receive_all(14, end), "382 go ahead\r\n");
+    std::string ca_file = files->at("ca.pem");
+    ASSERT_EQ(net_start_tls("localhost", ca_file.c_str()), 0) << net_error();
+    EXPECT_EQ(net_start_tls("localhost", ca_file.c_str()), -1);
+    EXPECT_EQ(client_session(), "200 secure\r\n205 bye\r\n");
+    net_close();
+    peer.join();
+}
+
+// The kernel accepts the connection for a listener that never does, so the handshake gets no
+// answer.
+TEST_F(net_tls, a_server_that_never_answers_the_handshake_times_out)
+{
+    loopback_peer peer;
+    ASSERT_TRUE(peer.ok());
+    std::string ca_file = files->at("ca.pem");
+    EXPECT_EQ(net_connect("localhost", peer.port, NET_TLS, 1, ca_file.c_str()), -1);
+    EXPECT_STREQ(net_error(), "no answer within 1 s");
+    net_close();
+}
+
+TEST_F(net_tls, a_large_transfer_arrives_whole_both_ways)
+{
+    const size_t size = 4u << 20;
+    const std::string up = pattern(size, 3);
+    const std::string down = pattern(size, 4);
+    std::string arrived;
+    loopback_peer peer;
+    ASSERT_TRUE(peer.ok());
+    peer.serve([&](int c) {
+        serve_tls(c, server, [&](gnutls_session_t s) {
+            arrived = tls_read(s, size);
+            tls_write(s, down);
+            gnutls_bye(s, GNUTLS_SHUT_WR);
+        });
+        close(c);
+    });
+    std::string ca_file = files->at("ca.pem");
+    ASSERT_EQ(net_connect("localhost", peer.port, NET_TLS, 30, ca_file.c_str()), 0) << net_error();
+    ASSERT_EQ(net_send(up.data(), up.size()), 0) << net_error();
+    long end;
+    std::string got = receive_all(size + 1, end);
+    EXPECT_EQ(end, 0) << net_error();
+    net_close();
+    peer.join();
+    EXPECT_TRUE(arrived == up);
+    EXPECT_TRUE(got == down);
+}
+
+// A connection that ends without TLS's own end may have been cut short by anyone on the way, so
+// it is a failure, not the server's end.
+TEST_F(net_tls, a_connection_dropped_mid_read_is_a_failure)
+{
+    struct drop {
+        const char *name;
+        bool with_reset;
+    };
+    const drop drops[] = {{"a close", false}, {"a reset", true}};
+    const std::string sent = "220 1 <a@b> article\r\nPath: x\r\nSub";
+    for (const drop &d : drops) {
+        SCOPED_TRACE(d.name);
+        loopback_peer peer;
+        ASSERT_TRUE(peer.ok());
+        peer.serve([&](int c) {
+            serve_tls(c, server, [&](gnutls_session_t s) {
+                tls_write(s, sent);
+                tls_read(s, 6);
+            });
+            if (d.with_reset)
+                reset(c);
+            else
+                close(c);
+        });
+        std::string ca_file = files->at("ca.pem");
+        ASSERT_EQ(net_connect("localhost", peer.port, NET_TLS, 30, ca_file.c_str()), 0) << net_error();
+        long end;
+        EXPECT_EQ(receive_all(sent.size(), end), sent);
+        ASSERT_EQ(net_send("QUIT\r\n", 6), 0) << net_error();
+        EXPECT_EQ(receive_all(1000, end), "");
+        EXPECT_EQ(end, -1);
+        EXPECT_STREQ(net_error(), "the connection was cut off during receiving");
+        net_close();
+        peer.join();
+    }
+}
+
+TEST_F(net_tls, sending_to_a_peer_that_has_gone_fails_without_a_signal)
+{
+    struct sigaction dfl, old;
+    memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    sigaction(SIGPIPE, &dfl, &old);
+    loopback_peer peer;
+    ASSERT_TRUE(peer.ok());
+    peer.serve([&](int c) {
+        serve_tls(c, server, [](gnutls_session_t) {});
+        reset(c);
+    });
+    std::string ca_file = files->at("ca.pem");
+    ASSERT_EQ(net_connect("localhost", peer.port, NET_TLS, 30, ca_file.c_str()), 0) << net_error();
+    peer.join();
+    const std::string block(65536, 'x');
+    int r = 0;
+    for (int i = 0; i < 1000 && r == 0; i++)
+        r = net_send(block.data(), block.size());
+    EXPECT_EQ(r, -1);
+    // The first failure may be the reset itself; a further send meets a stream shut for writing.
+    EXPECT_EQ(net_send(block.data(), block.size()), -1);
+    net_close();
+    sigaction(SIGPIPE, &old, nullptr);
 }
 
 } // namespace

@@ -1,32 +1,171 @@
-// TLS on a POSIX host's connection: not built in yet, so every start of it fails.
+// TLS on a POSIX host's connection, with GnuTLS: the server's certificate must chain to the
+// named CA file or the system's store and must name the host, and the handshake and every record
+// wait on the non-blocking socket through the same bounded poll as plain reads and writes.
 #include "platform/net.h"
 #include "platform/net_host.h"
 
-int net_tls_available()
+#include <arpa/inet.h>
+#include <gnutls/gnutls.h>
+#include <gnutls/x509.h>
+#include <string.h>
+
+namespace {
+
+int library_ready;
+gnutls_certificate_credentials_t credentials;
+gnutls_session_t session;
+
+// Waits for the socket in the direction GnuTLS last needed; returns 0 or -1.
+int wait_for_session()
 {
-    return 0;
+    return net_host_wait(gnutls_record_get_direction(session));
 }
 
-int net_tls_begin(int, const char *, const char *)
+// Notes why the server's certificate was refused, in the order a user would mend it.
+int fail_verification(const char *host)
 {
-    return net_host_fail("TLS is not built into this program");
+    unsigned status = gnutls_session_get_verify_cert_status(session);
+    if (status & GNUTLS_CERT_EXPIRED)
+        return net_host_fail("the certificate has expired");
+    if (status & GNUTLS_CERT_NOT_ACTIVATED)
+        return net_host_fail("the certificate is not valid yet");
+    if (status & GNUTLS_CERT_REVOKED)
+        return net_host_fail("the certificate has been revoked");
+    if (status & GNUTLS_CERT_INSECURE_ALGORITHM)
+        return net_host_fail("the certificate is signed with an insecure algorithm");
+    if (status & (GNUTLS_CERT_SIGNER_NOT_FOUND | GNUTLS_CERT_SIGNER_NOT_CA))
+        return net_host_fail("the certificate is not trusted");
+    if (status & GNUTLS_CERT_UNEXPECTED_OWNER)
+        return net_host_fail("the certificate does not name %s", host);
+    return net_host_fail("the certificate is not trusted");
+}
+
+// Notes a failure of GnuTLS's step `what`; returns -1.
+int fail_tls(const char *what, int code)
+{
+    if (code == GNUTLS_E_PREMATURE_TERMINATION || code == GNUTLS_E_PULL_ERROR
+        || code == GNUTLS_E_PUSH_ERROR)
+        return net_host_fail("the connection was cut off during %s", what);
+    return net_host_fail("TLS %s failed (%s)", what, gnutls_strerror(code));
+}
+
+} // namespace
+
+int net_tls_available()
+{
+    return 1;
+}
+
+int net_tls_begin(int fd, const char *host, const char *ca_file)
+{
+    if (!library_ready) {
+        if (gnutls_global_init() < 0)
+            return net_host_fail("TLS cannot start");
+        library_ready = 1;
+    }
+    if (gnutls_certificate_allocate_credentials(&credentials) < 0) {
+        credentials = nullptr;
+        return net_host_fail("TLS cannot start");
+    }
+    if (ca_file != nullptr) {
+        int n = gnutls_certificate_set_x509_trust_file(credentials, ca_file, GNUTLS_X509_FMT_PEM);
+        if (n <= 0) {
+            net_tls_end();
+            return net_host_fail("no CA certificate can be read from %s", ca_file);
+        }
+    } else if (gnutls_certificate_set_x509_system_trust(credentials) <= 0) {
+        net_tls_end();
+        return net_host_fail("the system's CA store cannot be read");
+    }
+    if (gnutls_init(&session, GNUTLS_CLIENT | GNUTLS_NO_SIGNAL) < 0) {
+        session = nullptr;
+        net_tls_end();
+        return net_host_fail("TLS cannot start");
+    }
+    // The server is told the name it is reached by, unless it is reached by an address.
+    unsigned char address[16];
+    int by_address = inet_pton(AF_INET, host, address) == 1 || inet_pton(AF_INET6, host, address) == 1;
+    if (gnutls_set_default_priority(session) < 0
+        || gnutls_credentials_set(session, GNUTLS_CRD_CERTIFICATE, credentials) < 0
+        || (!by_address && gnutls_server_name_set(session, GNUTLS_NAME_DNS, host, strlen(host)) < 0)) {
+        net_tls_end();
+        return net_host_fail("TLS cannot start");
+    }
+    gnutls_session_set_verify_cert(session, host, 0);
+    gnutls_transport_set_int(session, fd);
+    for (;;) {
+        int r = gnutls_handshake(session);
+        if (r == GNUTLS_E_SUCCESS)
+            return 0;
+        if (r == GNUTLS_E_AGAIN) {
+            if (wait_for_session() < 0) {
+                net_tls_end();
+                return -1;
+            }
+            continue;
+        }
+        if (!gnutls_error_is_fatal(r))
+            continue;
+        if (r == GNUTLS_E_CERTIFICATE_VERIFICATION_ERROR)
+            fail_verification(host);
+        else
+            fail_tls("handshake", r);
+        net_tls_end();
+        return -1;
+    }
 }
 
 int net_tls_on()
 {
+    return session != nullptr;
+}
+
+int net_tls_send(const char *data, size_t len)
+{
+    while (len > 0) {
+        ssize_t n = gnutls_record_send(session, data, len);
+        if (n > 0) {
+            data += n;
+            len -= static_cast<size_t>(n);
+        } else if (n == GNUTLS_E_AGAIN) {
+            // GnuTLS takes the same bytes again once the socket has room.
+            if (wait_for_session() < 0)
+                return -1;
+        } else if (n != GNUTLS_E_INTERRUPTED) {
+            return fail_tls("sending", static_cast<int>(n));
+        }
+    }
     return 0;
 }
 
-int net_tls_send(const char *, size_t)
+long net_tls_receive(char *buf, size_t size)
 {
-    return net_host_fail("TLS is not on");
-}
-
-long net_tls_receive(char *, size_t)
-{
-    return net_host_fail("TLS is not on");
+    for (;;) {
+        ssize_t n = gnutls_record_recv(session, buf, size);
+        if (n >= 0)
+            return static_cast<long>(n);
+        if (n == GNUTLS_E_AGAIN) {
+            if (wait_for_session() < 0)
+                return -1;
+            continue;
+        }
+        // A server's request to renegotiate is declined by going on.
+        if (n == GNUTLS_E_INTERRUPTED || n == GNUTLS_E_REHANDSHAKE || !gnutls_error_is_fatal(static_cast<int>(n)))
+            continue;
+        return fail_tls("receiving", static_cast<int>(n));
+    }
 }
 
 void net_tls_end()
 {
+    if (session != nullptr) {
+        // The end of TLS is announced once, without waiting for room or for the server's own.
+        gnutls_bye(session, GNUTLS_SHUT_WR);
+        gnutls_deinit(session);
+        session = nullptr;
+    }
+    if (credentials != nullptr) {
+        gnutls_certificate_free_credentials(credentials);
+        credentials = nullptr;
+    }
 }

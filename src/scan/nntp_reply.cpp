@@ -112,9 +112,10 @@ unsigned capability_bits(const char *line, size_t len)
 int data_line_number(const char *line, size_t len, uint32_t *n, const char **rest, size_t *rest_len)
 {
     const char *p = line, *end = line + len;
-    if (plain_number_at(&p, end, n) < 0 || p == end || !is_blank(*p))
+    if (plain_number_at(&p, end, n) < 0 || (p != end && !is_blank(*p)))
         return -1;
-    ++p;
+    if (p != end)
+        ++p;
     *rest = p;
     *rest_len = static_cast<size_t>(end - p);
     return 0;

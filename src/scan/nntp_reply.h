@@ -37,8 +37,9 @@ enum {
 unsigned capability_bits(const char *line, size_t len);
 
 // Splits a data line of HDR, XHDR or OVER into its article number and what follows the tab or
-// blank after it, in `*rest` and `*rest_len`. Returns 0, or -1 when it does not begin with a plain
-// number (digits, no leading zero, at most 2^32 - 1) and then a tab or a blank.
+// blank after it, in `*rest` and `*rest_len` (empty for a number alone, as a server may cut the
+// blank before an empty value). Returns 0, or -1 when it is not a plain number (digits, no leading
+// zero, at most 2^32 - 1) alone or followed by a tab or a blank.
 int data_line_number(const char *line, size_t len, uint32_t *n, const char **rest, size_t *rest_len);
 
 // Finds the field `index` (1 for the first after the number) of the rest of an OVER data line,

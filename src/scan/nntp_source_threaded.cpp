@@ -129,7 +129,7 @@ void read_line(int pieces)
         }
         if (line_len == sizeof line) {
             if (!pieces) {
-                line_len = SHOWN;
+                line_len = SHOWN + 1;
                 fail_with_line("garbled reply: a line longer than 8191 bytes");
             }
             if (line[line_len - 1] == '\r') {
@@ -193,12 +193,6 @@ int block_line()
         line_len = len;
     }
     return 0;
-}
-
-void skip_block()
-{
-    while (block_line() == 0) {
-    }
 }
 
 // Asks the server's capabilities afresh; a server from before them (500) is asked nothing of

@@ -3,7 +3,7 @@
 # straight from the sources and runs them; fails on any finding.
 #
 #   tests/fuzz/run.sh                  every target, FUZZ_SECONDS (15) seconds each
-#   tests/fuzz/run.sh TARGET           one target (switches, config, article, dirscan)
+#   tests/fuzz/run.sh TARGET           one target (switches, config, article, dirscan, reply)
 #   tests/fuzz/run.sh TARGET FILE...   run TARGET once on each FILE: reproduces a finding
 #
 # FUZZ_SECONDS sets the time per target; FUZZ_BUILD the build folder (default build-fuzz at the
@@ -14,7 +14,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 top=$(cd "$here/../.." && pwd)
 build=${FUZZ_BUILD:-$top/build-fuzz}
 seconds=${FUZZ_SECONDS:-15}
-targets=(switches config article dirscan)
+targets=(switches config article dirscan reply)
 
 bash "$top/scripts/setup.sh" clang libclang-rt-dev
 
@@ -24,13 +24,14 @@ cmake -S "$here" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Rel
 cmake --build "$build" -j"$(nproc)" >/dev/null
 
 # The longest input each target is given: a configuration line, a configuration file, an article
-# (49 pieces of 511 bytes and more), a pattern.
+# (49 pieces of 511 bytes and more), a pattern, a server's lines.
 max_len() {
     case "$1" in
         switches) echo 1024 ;;
         config) echo 8192 ;;
         article) echo 32768 ;;
         dirscan) echo 128 ;;
+        reply) echo 4096 ;;
     esac
 }
 

@@ -1,0 +1,467 @@
+// End to end over NNTP: whole runs of the built program against the scripted news server, with
+// the report, the batch file, the last file and the fetched articles compared byte for byte.
+// Every kind of server (HDR, XHDR, OVER, HEAD only, one from before CAPABILITIES) must give the
+// same outputs; a connection dropped at any step, a garbled or hostile reply and a server that
+// never answers must stop the run with the step named, the number unchanged, no batch file and
+// nothing written but numbered files in /dir.
+#include "support/nntp_server.h"
+#include "support/outcome.h"
+#include "support/scratch.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string GROUP = "GROUP news.answers";
+const std::string GROUP_REPLY = "211 4 3 6 news.answers\r\n";
+const std::string CONFIG_ROWS = "/group=news.answers\n/archive='a/one' /name=one\n/archive='b/two' /name=two\n";
+
+// The articles of the group as posted (LF line ends), with lines that start with a dot and one
+// that is a lone dot, which the server doubles.
+const std::string ARTICLE_5 = "Archive-name: a/one\nSubject: one\n\n.hidden\n.\nend of one\n";
+// A body line longer than any reply line, one that fills the line buffer exactly, and one whose
+// CR falls just past it, are written through whole.
+const std::string ARTICLE_6 = "Archive-name: b/two\nSubject: two\n\n" + std::string(20000, 'l') + "\n" +
+                              std::string(8192, 'e') + "\n" + std::string(8191, 'r') + "\n.." +
+                              std::string(9000, 'd') + "\nbody of two\n";
+
+// Returns `text` as the server sends it in a block: CR LF line ends, leading dots doubled.
+std::string on_the_wire(const std::string &text)
+{
+    std::string out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end - at);
+        out += (line.compare(0, 1, ".") == 0 ? "." : "") + line + "\r\n";
+        at = end + 1;
+    }
+    return out;
+}
+
+std::string article_reply(unsigned n, const std::string &text)
+{
+    return "220 " + std::to_string(n) + " <m" + std::to_string(n) + "@test>\r\n" + on_the_wire(text) + ".\r\n";
+}
+
+std::string head_reply(unsigned n, const std::string &archive)
+{
+    std::string head = archive.empty() ? "" : "Archive-name: " + archive + "\r\n";
+    return "221 " + std::to_string(n) + " <m" + std::to_string(n) + "@test>\r\nSubject: s\r\n" + head + ".\r\n";
+}
+
+// How a server lists the Archive-name of the range.
+enum listing { BY_HDR, BY_XHDR, BY_OVER, BY_HEAD, BEFORE_CAPABILITIES, AFTER_MODE_READER };
+
+std::vector<nntp_step> listing_steps(listing how)
+{
+    const std::string caps = "101 capabilities\r\nVERSION 2\r\nREADER\r\n";
+    const std::string xhdr_unknown = "500 what?\r\n";
+    switch (how) {
+    case BY_HDR:
+        return {{"CAPABILITIES", caps + "HDR\r\nOVER\r\n.\r\n"},
+                {GROUP, GROUP_REPLY},
+                {"HDR Archive-name 3-6", "225 headers\r\n3 a/one\r\n4 \r\n5 a/one\r\n6 b/two\r\n.\r\n"}};
+    case BY_XHDR:
+        return {{"CAPABILITIES", caps + ".\r\n"},
+                {GROUP, GROUP_REPLY},
+                {"XHDR Archive-name 3-6", "221 headers\r\n3 a/one\r\n4 (none)\r\n5 a/one\r\n6 b/two\r\n.\r\n"}};
+    case BY_OVER:
+        return {{"CAPABILITIES", caps + "OVER\r\n.\r\n"},
+                {GROUP, GROUP_REPLY},
+                {"XHDR Archive-name 3-6", xhdr_unknown},
+                {"LIST OVERVIEW.FMT", "215 format\r\nSubject:\r\nFrom:\r\nDate:\r\nMessage-ID:\r\nReferences:\r\n"
+                                      ":bytes\r\n:lines\r\nArchive-name:full\r\n.\r\n"},
+                {"OVER 3-6", "224 overview\r\n3\ts\tf\td\t<m3@test>\t\t10\t1\tArchive-name: a/one\r\n"
+                             "4\ts\tf\td\t<m4@test>\t\t10\t1\t\r\n"
+                             "5\ts\tf\td\t<m5@test>\t\t10\t1\tArchive-name: a/one\r\n"
+                             "6\ts\tf\td\t<m6@test>\t\t10\t1\tArchive-name: b/two\r\n.\r\n"}};
+    case BY_HEAD:
+        return {{"CAPABILITIES", caps + ".\r\n"},
+                {GROUP, GROUP_REPLY},
+                {"XHDR Archive-name 3-6", xhdr_unknown},
+                {"HEAD 3", head_reply(3, "a/one")},
+                {"HEAD 4", "423 no such article\r\n"},
+                {"HEAD 5", head_reply(5, "a/one")},
+                {"HEAD 6", head_reply(6, "b/two")}};
+    case AFTER_MODE_READER:
+        return {{"CAPABILITIES", "101 capabilities\r\nVERSION 2\r\nMODE-READER\r\n.\r\n"},
+                {"MODE READER", "200 reader\r\n"},
+                {"CAPABILITIES", caps + "HDR\r\n.\r\n"},
+                {GROUP, GROUP_REPLY},
+                {"HDR Archive-name 3-6", "225 headers\r\n3 a/one\r\n4 \r\n5 a/one\r\n6 b/two\r\n.\r\n"}};
+    case BEFORE_CAPABILITIES:
+        return {{"CAPABILITIES", "500 what?\r\n"},
+                {"MODE READER", "200 reader\r\n"},
+                {GROUP, GROUP_REPLY},
+                {"XHDR Archive-name 3-6", "221 headers\r\n3 a/one\r\n4 (none)\r\n5 a/one\r\n6 b/two\r\n.\r\n"}};
+    }
+    return {};
+}
+
+// A whole good session: the greeting, the listing, the two articles the rows found, and QUIT.
+std::vector<nntp_step> good_session(listing how = BY_HDR)
+{
+    std::vector<nntp_step> steps = {{"", "200 welcome\r\n"}};
+    for (const nntp_step &s : listing_steps(how))
+        steps.push_back(s);
+    steps.push_back({"ARTICLE 5", article_reply(5, ARTICLE_5)});
+    steps.push_back({"ARTICLE 6", article_reply(6, ARTICLE_6)});
+    steps.push_back({"QUIT", "205 bye\r\n"});
+    return steps;
+}
+
+// The log of a session that went through `steps` to the end.
+std::string whole_log(const std::vector<nntp_step> &steps)
+{
+    std::string log;
+    for (const nntp_step &s : steps)
+        if (!s.command.empty())
+            log += s.command + "\n";
+    return log;
+}
+
+const char GOOD_REPORT[] = "spool\\3 (a/one)\nspool\\5 (a/one)\nspool\\6 (b/two)\n";
+
+// Writes the configuration for `server` with `extra` switches, and the last file at 2.
+void prepare(const scratch_dir &dir, const std::string &server, const std::string &extra = "")
+{
+    dir.mkdir("spool");
+    dir.mkdir("t");
+    dir.write("last", "2\r\n");
+    dir.write("cfg", LOCAL_SETTINGS + ("/server='" + server + "' " + extra + "\n") + CONFIG_ROWS);
+}
+
+// Every entry of the scratch directory and of spool/: a run may write only numbered files there.
+std::vector<std::string> entries(const scratch_dir &dir)
+{
+    std::vector<std::string> all = dir.list();
+    for (const std::string &name : dir.list("spool"))
+        all.push_back("spool/" + name);
+    return all;
+}
+
+std::string message(const nntp_server &server, const std::string &what)
+{
+    return std::string(BANNER) + "artsift: news server \"" + server.address() + "\": " + what + "\n";
+}
+
+// Every kind of server gives the same report, batch file, last file and fetched articles.
+TEST(nntp_runs, every_listing_gives_the_same_outputs)
+{
+    const struct {
+        const char *what;
+        listing how;
+    } cases[] = {
+        {"HDR", BY_HDR}, {"XHDR", BY_XHDR}, {"OVER", BY_OVER}, {"HEAD", BY_HEAD},
+        {"before CAPABILITIES", BEFORE_CAPABILITIES}, {"after MODE READER", AFTER_MODE_READER},
+    };
+    for (const auto &c : cases) {
+        scratch_dir dir;
+        std::vector<nntp_step> steps = good_session(c.how);
+        nntp_server server(steps);
+        prepare(dir, server.address());
+        run_result r = run_artsift(dir.path(), {"cfg"});
+        expect_outcome({0, BANNER, GOOD_REPORT, batch_row(5, "one") + batch_row(6, "two"), "6\r\n"}, r, dir, c.what);
+        EXPECT_EQ(ARTICLE_5, dir.read("spool/5")) << c.what;
+        EXPECT_EQ(ARTICLE_6, dir.read("spool/6")) << c.what;
+        EXPECT_EQ((std::vector<std::string>{"cfg", "last", "last.lock", "out.bat", "spool", "t", "spool/5", "spool/6"}),
+                  entries(dir))
+            << c.what;
+        EXPECT_EQ(whole_log(steps), server.finish()) << c.what;
+    }
+}
+
+// An article fetched over an older copy replaces it whole; the last number bounds the range.
+TEST(nntp_runs, range_starts_above_the_last_number_and_copies_are_replaced)
+{
+    scratch_dir dir;
+    std::vector<nntp_step> steps = {
+        {"", "201 no posting\r\n"},
+        {"CAPABILITIES", "101 c\r\nVERSION 2\r\nREADER\r\nHDR\r\n.\r\n"},
+        {GROUP, GROUP_REPLY},
+        {"HDR Archive-name 5-6", "225 h\r\n5 a/one\r\n6 other\r\n.\r\n"},
+        {"ARTICLE 5", article_reply(5, ARTICLE_5)},
+        {"QUIT", "205 bye\r\n"},
+    };
+    nntp_server server(steps);
+    prepare(dir, server.address());
+    dir.write("last", "4\r\n");
+    dir.write("spool/5", "an older and much longer copy of the article that must not survive\n");
+    run_result r = run_artsift(dir.path(), {"cfg"});
+    expect_outcome({0, BANNER, "spool\\5 (a/one)\n", batch_row(5, "one"), "6\r\n"}, r, dir);
+    EXPECT_EQ(ARTICLE_5, dir.read("spool/5"));
+    EXPECT_EQ(whole_log(steps), server.finish());
+}
+
+// A group with nothing above the last number is not listed; the run finds nothing, as on a spool.
+TEST(nntp_runs, nothing_new_asks_for_nothing)
+{
+    const struct {
+        const char *what;
+        std::string group_reply;
+    } cases[] = {
+        {"an empty group", "211 0 0 0 news.answers\r\n"},
+        {"an empty group, low above high", "211 0 7 6 news.answers\r\n"},
+        {"nothing above the last number", "211 2 1 2 news.answers\r\n"},
+    };
+    for (const auto &c : cases) {
+        std::vector<nntp_step> steps = {{"", "200 welcome\r\n"},
+                                        {"CAPABILITIES", "101 c\r\nVERSION 2\r\nREADER\r\nHDR\r\n.\r\n"},
+                                        {GROUP, c.group_reply},
+                                        {"QUIT", "205 bye\r\n"}};
+        scratch_dir dir;
+        nntp_server server(steps);
+        prepare(dir, server.address());
+        run_result r = run_artsift(dir.path(), {"cfg"});
+        expect_outcome({1, BANNER, "", "<missing>", "2\r\n"}, r, dir, c.what);
+        EXPECT_EQ(whole_log(steps), server.finish()) << c.what;
+    }
+}
+
+// A server that closes the connection at QUIT has given every article already: nothing is lost.
+TEST(nntp_runs, a_drop_at_quit_loses_nothing)
+{
+    std::vector<nntp_step> steps = good_session(BY_HDR);
+    steps.back().reply = DROP;
+    scratch_dir dir;
+    nntp_server server(steps);
+    prepare(dir, server.address());
+    run_result r = run_artsift(dir.path(), {"cfg"});
+    expect_outcome({0, BANNER, GOOD_REPORT, batch_row(5, "one") + batch_row(6, "two"), "6\r\n"}, r, dir);
+    EXPECT_EQ(whole_log(steps), server.finish());
+}
+
+// STARTTLS that the server refuses stops the run: the session never goes on in the clear.
+TEST(nntp_faults, starttls_refused_stops_the_run)
+{
+    std::vector<nntp_step> steps = {{"", "200 welcome\r\n"},
+                                    {"CAPABILITIES", "101 c\r\nVERSION 2\r\nREADER\r\nSTARTTLS\r\n.\r\n"},
+                                    {"STARTTLS", "580 cannot start TLS\r\n"}};
+    scratch_dir dir;
+    nntp_server server(steps);
+    prepare(dir, server.address(), "/tls=starttls");
+    run_result r = run_artsift(dir.path(), {"cfg"});
+    expect_outcome({1, message(server, "STARTTLS: 580 cannot start TLS"), "", "<missing>", "2\r\n"}, r, dir);
+    EXPECT_EQ(whole_log(steps), server.finish());
+}
+
+// The connection dropped at each step in turn: the step is named, nothing is saved, no batch file.
+TEST(nntp_faults, a_drop_at_every_step_names_it)
+{
+    const std::vector<nntp_step> good = good_session(BY_HDR);
+    const char *names[] = {"greeting", "CAPABILITIES", "GROUP news.answers", "HDR Archive-name 3-6", "ARTICLE 5",
+                           "ARTICLE 6"};
+    for (size_t k = 0; k < sizeof names / sizeof names[0]; ++k) {
+        for (int midway = 0; midway < 2; ++midway) {
+            std::vector<nntp_step> steps = good;
+            const std::string reply = steps[k].reply;
+            // Midway: the first line of the reply, then the drop (a block cut short).
+            steps[k].reply = midway ? reply.substr(0, reply.find('\n') + 1) + DROP : DROP;
+            if (midway && steps[k].reply == reply + DROP)
+                continue;
+            std::string what = std::string(names[k]) + (midway ? " midway" : "");
+            scratch_dir dir;
+            nntp_server server(steps);
+            prepare(dir, server.address());
+            run_result r = run_artsift(dir.path(), {"cfg"});
+            bool listed = k > 3;
+            expect_outcome({1, message(server, std::string(names[k]) + ": the server closed the connection"),
+                            listed ? GOOD_REPORT : "", "<missing>", "2\r\n"},
+                           r, dir, what);
+            for (const std::string &name : entries(dir))
+                EXPECT_TRUE(name == "cfg" || name == "last" || name == "last.lock" || name == "spool" || name == "t" ||
+                            (k == 5 && name == "spool/5"))
+                    << what << ": " << name;
+        }
+    }
+}
+
+// Replies that are garbled or hostile stop the run at their step, and write nothing outside /dir.
+TEST(nntp_faults, garbled_and_hostile_replies_stop_the_run)
+{
+    const std::string huge = "3 " + std::string(100000, 'x');
+    const struct {
+        const char *what;
+        size_t step;  // which reply of the HDR session is replaced
+        std::string reply;
+        std::string reason;
+        std::string report;  // what the report gave before the stop
+    } cases[] = {
+        {"greeting garbage", 0, "hello there\r\n", "greeting: garbled reply: \"hello there\"", ""},
+        {"greeting refusal", 0, "502 go away\r\n", "greeting: 502 go away", ""},
+        {"no such group", 2, "411 no such group\r\n", "GROUP news.answers: 411 no such group", ""},
+        {"group numbers garbled", 2, "211 4 3 x news.answers\r\n",
+         "GROUP news.answers: garbled reply: \"211 4 3 x news.answers\"", ""},
+        {"a control byte shown safely", 2, "411 no\x1b[2J group\r\n", "GROUP news.answers: 411 no?[2J group", ""},
+        {"a huge line", 3, "225 h\r\n" + huge + "\r\n.\r\n",
+         "HDR Archive-name 3-6: garbled reply: a line longer than 8191 bytes: \"3 " + std::string(158, 'x') +
+             "...\"",
+         ""},
+        {"a path as the number", 3, "225 h\r\n../x a/one\r\n.\r\n",
+         "HDR Archive-name 3-6: garbled reply: \"./x a/one\"", ""},
+        {"a path after a number", 3, "225 h\r\n12/../../etc a/one\r\n.\r\n",
+         "HDR Archive-name 3-6: garbled reply: \"12/../../etc a/one\"", ""},
+        {"a number with a leading zero", 3, "225 h\r\n05 a/one\r\n.\r\n",
+         "HDR Archive-name 3-6: garbled reply: \"05 a/one\"", ""},
+        {"a number above the range", 3, "225 h\r\n7 a/one\r\n.\r\n",
+         "HDR Archive-name 3-6: garbled reply: an article number out of order or out of the range asked: \"7 a/one\"",
+         ""},
+        {"numbers out of order", 3, "225 h\r\n5 a/one\r\n3 a/one\r\n.\r\n",
+         "HDR Archive-name 3-6: garbled reply: an article number out of order or out of the range asked: \"3 a/one\"",
+         "spool\\5 (a/one)\n"},
+        {"HDR refused", 3, "503 no overview\r\n", "HDR Archive-name 3-6: 503 no overview", ""},
+        {"a wrong article", 4, article_reply(6, ARTICLE_6),
+         "ARTICLE 5: garbled reply: not the article asked for: \"220 6 <m6@test>\"", GOOD_REPORT},
+        {"an article refused", 4, "502 no permission\r\n", "ARTICLE 5: 502 no permission", GOOD_REPORT},
+    };
+    for (const auto &c : cases) {
+        std::vector<nntp_step> steps = good_session(BY_HDR);
+        steps[c.step].reply = c.reply;
+        scratch_dir dir;
+        nntp_server server(steps);
+        prepare(dir, server.address());
+        run_result r = run_artsift(dir.path(), {"cfg"});
+        expect_outcome({1, message(server, c.reason), c.report, "<missing>", "2\r\n"}, r, dir, c.what);
+        EXPECT_EQ((std::vector<std::string>{"cfg", "last", "last.lock", "spool", "t"}), entries(dir)) << c.what;
+    }
+}
+
+// A server that never answers is given up on after /timeout, with the step named.
+TEST(nntp_faults, a_server_that_never_answers_times_out)
+{
+    for (size_t k : {size_t(0), size_t(3)}) {
+        std::vector<nntp_step> steps = good_session(BY_HDR);
+        steps[k].reply = HANG;
+        scratch_dir dir;
+        nntp_server server(steps);
+        prepare(dir, server.address(), "/timeout=1");
+        run_result r = run_artsift(dir.path(), {"cfg"});
+        std::string step = k == 0 ? "greeting" : "HDR Archive-name 3-6";
+        expect_outcome({1, message(server, step + ": no answer within 1 s"), "", "<missing>", "2\r\n"}, r, dir, step);
+    }
+}
+
+// An article the server says has gone (423) is passed over, at HEAD as at ARTICLE.
+TEST(nntp_runs, an_article_gone_is_passed_over)
+{
+    std::vector<nntp_step> steps = good_session(BY_HDR);
+    steps[4].reply = "423 no such article\r\n";
+    scratch_dir dir;
+    nntp_server server(steps);
+    prepare(dir, server.address());
+    run_result r = run_artsift(dir.path(), {"cfg"});
+    expect_outcome({0, BANNER, GOOD_REPORT, batch_row(6, "two"), "6\r\n"}, r, dir, "at ARTICLE");
+    EXPECT_FALSE(dir.exists("spool/5"));
+    EXPECT_EQ(whole_log(steps), server.finish());
+}
+
+// The login: accepted, refused, and an auth file that others may read, refused before any
+// connection. The password is never shown.
+TEST(nntp_auth, user_and_password_from_the_auth_file)
+{
+    const std::string caps = "101 c\r\nVERSION 2\r\nREADER\r\nHDR\r\nAUTHINFO USER\r\n.\r\n";
+    const std::string after = "101 c\r\nVERSION 2\r\nREADER\r\nHDR\r\n.\r\n";
+    const struct {
+        const char *what;
+        std::string file;
+        mode_t mode;
+        std::string pass_reply;  // "" when the server is never asked
+        std::string err;         // after the banner; "" for a good run
+    } cases[] = {
+        {"accepted", "joe\nsecret\n", 0600, "281 welcome\r\n", ""},
+        {"accepted, CR LF and no last line end", "joe\r\nsecret", 0640, "281 welcome\r\n", ""},
+        {"refused", "joe\nsecret\n", 0600, "481 Authentication failed\r\n", "AUTHINFO PASS: 481 Authentication failed"},
+        {"readable by others", "joe\nsecret\n", 0604, "", "auth file"},
+        {"one line only", "joe\n", 0600, "", "auth file"},
+    };
+    for (const auto &c : cases) {
+        std::vector<nntp_step> steps = {{"", "200 hi\r\n"},
+                                        {"CAPABILITIES", caps},
+                                        {"AUTHINFO USER joe", "381 password\r\n"},
+                                        {"AUTHINFO PASS secret", c.pass_reply}};
+        if (c.err.empty()) {
+            steps.push_back({"CAPABILITIES", after});
+            for (size_t i = 2; i < good_session().size(); ++i)
+                steps.push_back(good_session()[i]);
+        }
+        scratch_dir dir;
+        nntp_server server(steps);
+        prepare(dir, server.address(), "/auth=pw");
+        dir.write("pw", c.file);
+        chmod(dir.at("pw").c_str(), c.mode);
+        run_result r = run_artsift(dir.path(), {"cfg"});
+        std::string log = server.finish();
+        EXPECT_EQ(std::string::npos, r.err.find("secret")) << c.what;
+        EXPECT_EQ(std::string::npos, r.out.find("secret")) << c.what;
+        if (c.err.empty()) {
+            expect_outcome({0, BANNER, GOOD_REPORT, batch_row(5, "one") + batch_row(6, "two"), "6\r\n"}, r, dir,
+                           c.what);
+            EXPECT_EQ(whole_log(steps), log) << c.what;
+        } else if (c.err == "auth file") {
+            const std::string why = c.mode & 07 ? "may be read by others: let only its owner read it (chmod 600)"
+                                                : "is not two lines, the user name and the password";
+            expect_outcome({1, std::string(BANNER) + "artsift: auth file \"pw\" " + why + "\n", "", "<missing>",
+                            "2\r\n"},
+                           r, dir, c.what);
+            EXPECT_EQ(0u, log.find("missing: CAPABILITIES")) << c.what << ": never connected";
+        } else {
+            expect_outcome({1, message(server, c.err), "", "<missing>", "2\r\n"}, r, dir, c.what);
+        }
+    }
+}
+
+// A connection refused: nothing listens on the port any more.
+TEST(nntp_faults, a_refused_connection)
+{
+    std::string address;
+    {
+        nntp_server gone({});
+        address = gone.address();
+    }
+    scratch_dir dir;
+    prepare(dir, address);
+    run_result r = run_artsift(dir.path(), {"cfg"});
+    expect_outcome({1, std::string(BANNER) + "artsift: news server \"" + address + "\": connect: connection refused\n",
+                    "", "<missing>", "2\r\n"},
+                   r, dir);
+}
+
+// The switches are checked with the configuration, before anything is asked of a server.
+TEST(nntp_configuration, server_and_group_go_together)
+{
+    const struct {
+        const char *what;
+        std::string config;
+        std::string err;
+    } cases[] = {
+        {"a server without a group", "/server=localhost\n",
+         "artsift: \"cfg\" line 2: /server \"localhost\" without /group\n"},
+        {"a group without a server", "/group=news.answers\n",
+         "artsift: \"cfg\" line 2: /group \"news.answers\" without /server\n"},
+        {"a port that is not a number", "/server='localhost:x' /group=g\n",
+         "artsift: \"cfg\" line 2: value of /server is not HOST, HOST:PORT or [ADDRESS]:PORT\n"},
+        {"a port too high", "/server='localhost:65536' /group=g\n",
+         "artsift: \"cfg\" line 2: value of /server is not HOST, HOST:PORT or [ADDRESS]:PORT\n"},
+        {"an IPv6 address without brackets", "/server='::1' /group=g\n",
+         "artsift: \"cfg\" line 2: value of /server is not HOST, HOST:PORT or [ADDRESS]:PORT\n"},
+        {"a wrong TLS word", "/server=localhost /group=g /tls=yes\n",
+         "artsift: \"cfg\" line 2: value of /tls is neither starttls nor implicit\n"},
+        {"a timeout of 0", "/server=localhost /group=g /timeout=0\n",
+         "artsift: \"cfg\" line 2: value of /timeout is not a number of seconds above 0\n"},
+    };
+    for (const auto &c : cases) {
+        scratch_dir dir;
+        dir.write("cfg", LOCAL_SETTINGS + c.config);
+        run_result r = run_artsift(dir.path(), {"cfg"});
+        EXPECT_EQ(1, r.status) << c.what;
+        EXPECT_EQ(BANNER + c.err, r.err) << c.what;
+        EXPECT_EQ((std::vector<std::string>{"cfg"}), dir.list()) << c.what;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+// Test support: a scripted news server on the loopback, for runs of the program against a server
+// that does on demand what a real one will not: drop the connection at a given step, answer with
+// garbage, a huge line or a wrong number, or never answer at all. It serves one connection in a
+// child process, following a table of the commands it expects and the replies it sends.
+#ifndef ARTSIFT_TESTS_NNTP_SERVER_H
+#define ARTSIFT_TESTS_NNTP_SERVER_H
+
+#include <string>
+#include <vector>
+
+// What the server does in place of a reply.
+extern const char DROP[];   // closes the connection; at the end of a reply, after the rest of it
+extern const char HANG[];   // sends nothing more, and waits for the client to go
+
+// One step of the script: the command expected (its whole line without the line end; "" for
+// the greeting, which waits for no command), and the bytes sent back (line ends included), or
+// DROP or HANG.
+struct nntp_step {
+    std::string command;
+    std::string reply;
+};
+
+class nntp_server {
+public:
+    // Listens on 127.0.0.1 at a port of the system's choice and serves `script` to the first
+    // client; a command that is not the one expected is answered "500 unexpected" and noted.
+    explicit nntp_server(const std::vector<nntp_step> &script);
+    ~nntp_server();
+    nntp_server(const nntp_server &) = delete;
+    nntp_server &operator=(const nntp_server &) = delete;
+
+    unsigned port() const { return listen_port; }
+    // "127.0.0.1:PORT", for /server.
+    std::string address() const;
+
+    // Waits for the server to end (after the client has gone) and returns the commands it got,
+    // one line each, with "unexpected: " before any that the script did not expect and
+    // "missing: " lines for the steps never reached.
+    std::string finish();
+
+private:
+    int listen_fd = -1;
+    unsigned listen_port = 0;
+    int log_fd = -1;  // the read end of the pipe the child writes its log into
+    int pid = -1;
+    std::string log;
+};
+
+#endif
