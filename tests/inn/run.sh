@@ -204,7 +204,7 @@ finish() {
         rm -rf "$short"
     fi
     if [[ $status == 0 ]]; then
-        say "ran with INN $inn_version (${INN_TESTS:-wire plain cnfs high}; over NNTP${with_tls:+ plainly and in TLS}${with_tls:- without TLS, which this artsift lacks}): all checks passed in $((SECONDS - started)) s"
+        say "ran with INN $inn_version (${INN_TESTS:-wire plain cnfs high}; over NNTP $([[ -n $with_tls ]] && echo 'plainly and in TLS' || echo 'without TLS, which this artsift lacks')): all checks passed in $((SECONDS - started)) s"
     else
         say "ran with INN $inn_version: FAILED after $((SECONDS - started)) s; INN's files are in $inn_base"
     fi
@@ -910,9 +910,9 @@ nntp_round() { # label
         nntp_refused bad-password "$1" "$server"'AUTHINFO PASS*: 481 *'
         nntp_refused open-auth "$1" "artsift: *$short_root/artsift/auth-open*"
         if [[ -n $with_tls ]]; then
-            nntp_refused wrong-ca "$1" "$server"'*'
-            nntp_refused wrong-ca-starttls "$1" "$server"'*'
-            nntp_refused wrong-host "$1" "$server"'*'
+            nntp_refused wrong-ca "$1" "$server"'*certificate*'
+            nntp_refused wrong-ca-starttls "$1" "$server"'STARTTLS*certificate*'
+            nntp_refused wrong-host "$1" "$server"'*certificate*127.0.0.1*'
         fi
         nntp_refused no-group "$1" "$server"'GROUP news.answers.none: 411 *'
     fi
