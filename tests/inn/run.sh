@@ -27,7 +27,9 @@
 # (see compare_runs). Runs that must be refused (no password, a wrong one, an auth file others
 # may read, another CA, a certificate for another host, a group the server lacks) must end
 # with status 1 and the message, the saved number unchanged and no batch file. An artsift
-# built without TLS leaves the runs in TLS out, and its last line says so.
+# built without TLS leaves the runs in TLS out, and its last line says so. With TLS, the
+# README's configuration and cron line "On a remote server" also run two nights against the
+# reader with a password and STARTTLS.
 #
 # A CNFS instance keeps every article in one buffer file, in wire format whatever wireformat
 # says; there is no directory to list, and artsift reads it over NNTP only, as above.
@@ -918,6 +920,65 @@ nntp_round() { # label
     fi
 }
 
+# The README's nightly run on a remote server: its configuration and cron line from the
+# section "On a remote server", with news.example.org replaced by the reader on $auth_port
+# (STARTTLS, ckpasswd) and /cafile added, since the test's CA is not in the system's store,
+# and the host's folders moved into the instance. Run twice as cron runs a line: the first
+# night archives the newest posting of each wanted archive, as posted; the second finds nothing.
+readme_remote_night() {
+    local readme=$repo/README.md night=$root/rnight line cmd n a night_no zip
+    local -a moves=(-e "s|/var/lib/artsift|$short_root/rnight/lib|g" -e "s|/srv/faq|$short_root/rnight/faq|g")
+    mkdir -p "$night/lib/tmp" "$night/lib/articles" "$night/faq" "$night/bin"
+    cp "$artsift" "$night/bin/artsift"
+    awk '/^`\/var\/lib\/artsift\/remote.cfg`:$/ { f = 1; next }
+         f && /^```$/ { if (inside) exit; inside = 1; next }
+         f && inside' "$readme" | sed "${moves[@]}" \
+        -e "s|/server='news.example.org'|/server='127.0.0.1:$auth_port' /cafile='$short/tls/ca.pem'|" > "$night/lib/remote.cfg"
+    grep -q "/server='127.0.0.1:$auth_port'" "$night/lib/remote.cfg" ||
+        die "no configuration with /server='news.example.org' after \`/var/lib/artsift/remote.cfg\`: in README.md"
+    line=$(grep -m1 '^30 4 \* \* \*  news  .*remote.cfg' "$readme") || die "no cron line with remote.cfg in README.md"
+    cmd=$(sed "${moves[@]}" <<< "${line#30 4 \* \* \*  news  }")
+    printf '%s\n%s\n' "$reader_user" "$reader_password" > "$night/lib/auth"
+    chmod 0600 "$night/lib/auth"
+    chown -R news:news "$night"
+
+    local -A copy_of=() newest=()
+    while read -r a n; do copy_of[${a,,}]=$n; done < <(
+        sed -n "s|^/archive='\([^']*\)' /name=\([^ ]*\).*|\1 \2|p" "$night/lib/remote.cfg")
+    zip=$(sed -n "s|^/file='\([^']*\)'.*|\1|p" "$night/lib/remote.cfg")
+    : > "$night/expect.matches"
+    for n in $(printf '%s\n' "${!posting_at[@]}" | sort -n); do
+        a=${archive_at[$n]-}
+        [[ -n $a && -n ${copy_of[${a,,}]-} ]] || continue
+        printf '%s%s (%s)\n' "${short_root//\//\\}\\rnight\\lib\\articles\\" "$n" "$a" >> "$night/expect.matches"
+        if ((n > ${newest[${a,,}]:-0})); then newest[${a,,}]=$n; fi
+    done
+    for night_no in 1 2; do
+        local status=0
+        (cd / && as_news env -i PATH="$short_root/rnight/bin:/usr/bin:/bin" HOME=/ SHELL=/bin/sh LOGNAME=news \
+            sh -c "$cmd" > "$night/mail.$night_no" 2>&1) || status=$?
+        if [[ $status != $((night_no - 1)) ]]; then
+            failures=$((failures + 1))
+            say "MISMATCH in the README's remote night $night_no: the cron line ended with status $status" >&2
+        fi
+        if [[ -s $night/mail.$night_no ]]; then
+            failures=$((failures + 1))
+            say "MISMATCH in the README's remote night $night_no: cron would mail:" >&2
+            cat "$night/mail.$night_no" >&2
+        fi
+    done
+    check_same "the README's remote nights: matches.log" "$night/expect.matches" "$night/lib/matches.log"
+    printf '%u\r\n' "$(printf '%s\n' "${!posting_at[@]}" | sort -n | tail -n 1)" > "$night/expect.last"
+    check_same "the README's remote nights: saved number" "$night/expect.last" "$night/lib/lastfind-remote"
+    for a in "${!newest[@]}"; do
+        unzip -p "$root/rnight/faq/${zip##*/}" "${copy_of[$a]}" > "$night/member" 2>/dev/null || true
+        check_same "the README's remote nights: ${copy_of[$a]} (unzip -p)" "$root/posted/${newest[$a]}" "$night/member"
+    done
+    [[ -z $(ls -A "$night/lib/tmp") ]] || { failures=$((failures + 1)); say "MISMATCH: copies left in the remote night's tmp/" >&2; }
+    say "the README's remote cron line, two nights: $(wc -l < "$night/lib/matches.log") matches," \
+        "$(unzip -Z1 "$root/rnight/faq/${zip##*/}" 2>/dev/null | tr '\n' ' ')in ${zip##*/}"
+}
+
 test_instance() { # wireformat
     local mode=$1
     mode_label="wireformat $mode:"
@@ -965,6 +1026,7 @@ test_instance() { # wireformat
     dos_run third
     nntp_round third
     with_spool=
+    if [[ $mode == true && -n $with_tls ]]; then readme_remote_night; fi
 
     stop_innd
 }
