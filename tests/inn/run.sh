@@ -17,7 +17,9 @@
 #
 # Beside each innd, nnrpd serves readers as a standalone daemon on three more ports: to anyone
 # on this machine; to the user of a newsusers file checked by INN's ckpasswd, in the clear or
-# after STARTTLS; and that user in TLS from the first byte (nnrpd -S, as on port 563). The
+# after STARTTLS; and that user in TLS from the first byte (nnrpd -S, as on port 563). In the
+# first instance nnrpd also listens on the default ports themselves, 119 and 563, in a network
+# namespace of the test's own, where /server=127.0.0.1 is read without a port. The
 # certificates come from a CA made for the run with openssl. Each round, artsift also reads the
 # group over NNTP in every way the server offers (/server, /auth, /tls, /cafile), and every run
 # must give what it must: the fetched articles in /dir are plain numbers, each the posting as
@@ -178,6 +180,8 @@ innd_pid=
 innd_pids=()
 reader_pid=
 with_tls=
+netns=
+run_prefix=()
 nnrpd_pid_files=()
 # nnrpd -D leaves its first process and goes on in a child (even with -f), whose number it
 # writes into <pathrun>/nnrpd-PORT.pid; the children it forks for connections end with them.
@@ -194,6 +198,11 @@ stop_nnrpd() {
         if alive "$pid"; then kill -KILL "$pid" 2>/dev/null || true; fi
     done
     nnrpd_pid_files=()
+    if [[ -n $netns ]]; then
+        kill "$netns" 2>/dev/null || true
+        wait "$netns" 2>/dev/null || true
+        netns=
+    fi
 }
 failures=0
 finish() {
@@ -566,7 +575,7 @@ run_artsift() { # label
     saved=$expect_high
     spool_sums > "$run_dir/spool.before"
     status=0
-    (cd "$run_dir" && env -u SWITCHAR TZ=UTC "$artsift" "$cfg" \
+    (cd "$run_dir" && env -u SWITCHAR TZ=UTC "${run_prefix[@]}" "$artsift" "$cfg" \
         > "$run_dir/out" 2> "$run_dir/err") || status=$?
     echo "$status" > "$run_dir/status"
     spool_sums > "$run_dir/spool.after"
@@ -752,7 +761,7 @@ check_readers() {
 # made from the rows of artsift.cfg.in as the shell-script runs are (zip as the packer, 32-bit
 # numbers), with the switches given and /dir naming a folder of fetched articles, and keeps its
 # own saved number, archives and copies' folder across the rounds.
-declare -A v_saved v_switches v_source
+declare -A v_saved v_switches v_source v_netns
 variant() { # name source(spool|nntp) switches...
     local name=$1 vdir
     if [[ $2 == spool ]]; then vdir=$short_root/articles/news/answers/; else vdir=$short_root/n-$name/; fi
@@ -768,6 +777,7 @@ variant() { # name source(spool|nntp) switches...
     if (($# > 2)); then printf '%s\n' "${*:3}" >> "$state/$name.cfg"; fi
     v_saved[$name]=0
     v_source[$name]=$2
+    v_netns[$name]=
 }
 
 # Runs artsift in variant $1 as run_artsift does, and then checks the folder of fetched
@@ -782,7 +792,10 @@ nntp_run() { # variant label
     sh_packer='zip -q -j -m'
     expect_note=
     saved=${v_saved[$name]}
+    run_prefix=()
+    if [[ -n ${v_netns[$name]} ]]; then run_prefix=(nsenter -t "$netns" -n); fi
     run_artsift "$2-$name"
+    run_prefix=()
     v_saved[$name]=$saved
     if [[ $source == nntp ]]; then
         for f in "$root/n-$name"/* "$root/n-$name"/.[!.]*; do
@@ -896,7 +909,51 @@ nntp_variants() { # [tls] [refusals]
         innconf=$root/etc/inn-elsewhere.conf start_nnrpd "$host_port" readers-auth.conf -S
         variant wrong-host nntp "/server='127.0.0.1:$host_port' $g /tls=implicit $ca $auth"
         variant no-group nntp "/server='127.0.0.1:$nntp_port' /group=news.answers.none"
+        start_default_ports $with_tls
     fi
+}
+
+# The default ports, 119 and (with /tls=implicit) 563: nnrpd listens on them in a network
+# namespace of the test's own, which a process sleeping in it keeps, so that nothing else on
+# this machine stands in the way or sees them; the runs of these variants are made in it.
+start_default_ports() { # [tls]
+    local p file flags ready hex pid_file
+    if ! unshare -n true 2>/dev/null; then
+        say "$mode_label no network namespace can be made here: the default ports are left out"
+        return
+    fi
+    unshare -n sleep 3600 &
+    netns=$!
+    for _ in $(seq 40); do
+        [[ $(readlink "/proc/$netns/ns/net") != "$(readlink /proc/self/ns/net)" ]] && break
+        sleep 0.25
+    done
+    nsenter -t "$netns" -n ip link set lo up || die "cannot bring up the loopback device of the test's network namespace"
+    for p in 119 ${1:+563}; do
+        file=readers.conf flags=() pid_file=$root/run/nnrpd.pid
+        if [[ $p == 563 ]]; then file=readers-auth.conf flags=(-S) pid_file=$root/run/nnrpd-563.pid; fi
+        nnrpd_pid_files+=("$pid_file")
+        nsenter -t "$netns" -n env INNCONF="$root/etc/inn.conf" LD_LIBRARY_PATH="$newslib" \
+            "$bindir/nnrpd" -D -f -n -b 127.0.0.1 -p "$p" -c "$root/etc/$file" "${flags[@]}" >> "$root/log/nnrpd.out" 2>&1 &
+        hex=$(printf '%04X' "$p") ready=
+        for _ in $(seq 120); do
+            if [[ -s $pid_file ]] && awk -v p="0100007F:$hex" '$4 == "0A" && $2 == p { f = 1 } END { exit !f }' "/proc/$netns/net/tcp"; then
+                ready=1
+                break
+            fi
+            sleep 0.25
+        done
+        [[ -n $ready ]] || { cat "$root/log/nnrpd.out" >&2; die "nnrpd did not come up on port $p in the test's network namespace"; }
+    done
+    variant port119 nntp "/server=127.0.0.1 /group=news.answers"
+    v_netns[port119]=1
+    nntp_names+=(port119)
+    if [[ -n ${1:-} ]]; then
+        variant port563 nntp "/server=127.0.0.1 /group=news.answers /tls=implicit /cafile='$short/tls/ca.pem' /auth='$short_root/artsift/auth'"
+        v_netns[port563]=1
+        nntp_names+=(port563)
+    fi
+    say "$mode_label nnrpd on 127.0.0.1:119${1:+ and :563 (TLS)} in a network namespace of its own"
 }
 
 nntp_round() { # label
