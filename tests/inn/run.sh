@@ -183,8 +183,9 @@ with_tls=
 netns=
 run_prefix=()
 nnrpd_pid_files=()
-# nnrpd -D leaves its first process and goes on in a child (even with -f), whose number it
-# writes into <pathrun>/nnrpd-PORT.pid; the children it forks for connections end with them.
+# nnrpd -D writes its process number into <pathrun>/nnrpd-PORT.pid (nnrpd.pid on port 119).
+# It is stopped by that number: the number of the background job that started it is that of
+# a shell around it. The children it forks for connections end with them.
 stop_nnrpd() {
     local file pid
     for file in "${nnrpd_pid_files[@]}"; do
