@@ -24,9 +24,9 @@
 # group over NNTP in every way the server offers (/server, /auth, /tls, /cafile), and every run
 # must give what it must: the fetched articles in /dir are plain numbers, each the posting as
 # posted (dots and line ends undone), and so is every copy the shell script (dash, zip) puts in
-# the archives. A run over NNTP and a run on the tradspool with the same rows must give the
-# same status, report, shell script and saved number, compared with the folders' names mapped
-# (see compare_runs). Runs that must be refused (no password, a wrong one, an auth file others
+# the archives. A run over NNTP and a run on the tradspool with the same configuration (the DOS
+# batch file's, and the shell script's) must give the same status, report, batch file and
+# saved number, compared with the folders' names mapped (see compare_runs). Runs that must be refused (no password, a wrong one, an auth file others
 # may read, another CA, a certificate for another host, a group the server lacks) must end
 # with status 1 and the message, the saved number unchanged and no batch file. An artsift
 # built without TLS leaves the runs in TLS out, and its last line says so. With TLS, the
@@ -762,7 +762,7 @@ check_readers() {
 # made from the rows of artsift.cfg.in as the shell-script runs are (zip as the packer, 32-bit
 # numbers), with the switches given and /dir naming a folder of fetched articles, and keeps its
 # own saved number, archives and copies' folder across the rounds.
-declare -A v_saved v_switches v_source v_netns
+declare -A v_saved v_switches v_source v_netns v_script
 variant() { # name source(spool|nntp) switches...
     local name=$1 vdir
     if [[ $2 == spool ]]; then vdir=$short_root/articles/news/answers/; else vdir=$short_root/n-$name/; fi
@@ -779,6 +779,23 @@ variant() { # name source(spool|nntp) switches...
     v_saved[$name]=0
     v_source[$name]=$2
     v_netns[$name]=
+    v_script[$name]=sh
+}
+
+# A variant with the configuration of the DOS batch-file runs (artsift.cfg.in as it is: 16-bit
+# numbers, DOS paths), reading over NNTP with the switches given.
+variant_bat() { # name switches...
+    local name=$1 vdir=$short_root/n-$1/
+    ((${#vdir} <= 53)) || die "directory $vdir is longer than artsift takes"
+    mkdir -p "$root/n-$name"
+    sed -e "s|^/dir='.*'|/dir='$vdir'|" -e "s|@SHORT@/artsift/lastfind|@SHORT@/artsift/$name.last|" \
+        -e "s|@SHORT@/artsift/faqbatch.bat|@SHORT@/artsift/$name.bat|" -e "s|@SHORT@|$short_root|g" \
+        "$here/artsift.cfg.in" > "$state/$name.cfg"
+    printf '%s\n' "${*:2}" >> "$state/$name.cfg"
+    v_saved[$name]=0
+    v_source[$name]=nntp
+    v_netns[$name]=
+    v_script[$name]=bat
 }
 
 # Runs artsift in variant $1 as run_artsift does, and then checks the folder of fetched
@@ -786,6 +803,7 @@ variant() { # name source(spool|nntp) switches...
 nntp_run() { # variant label
     local name=$1 f
     cfg=$state/$name.cfg last_file=$state/$name.last batch_file=$state/$name.sh numbers=32 script=sh
+    if [[ ${v_script[$name]} == bat ]]; then batch_file=$state/$name.bat numbers=16 script=bat; fi
     source=${v_source[$name]}
     if [[ $source == spool ]]; then dir=$short_root/articles/news/answers/; else dir=$short_root/n-$name/; fi
     dos_answers=${dir//\//\\}
@@ -819,10 +837,11 @@ nntp_run() { # variant label
 # follows the order of the listing, which is the directory's own order on the spool and the
 # numbers' order over NNTP, so the two reports are compared with their lines sorted.
 sed_quoted() { printf '%s' "$1" | sed -e 's/[][\\|.*^$]/\\&/g'; }
-compare_runs() { # label spool-variant nntp-variant
-    local from to a=$root/artsift/$1-$2 b=$root/artsift/$1-$3 out=$root/artsift/$1-$3-vs-$2
+compare_runs() { # label spool-run spool-last-file spool-batch-file nntp-variant
+    local from to a=$root/artsift/$2 b=$root/artsift/$1-$5 out=$root/artsift/$1-$5-vs-$2 batch=${4##*/}
+    local nntp_batch=$5.${batch##*.}
     local -a map=() pair
-    for pair in "n-$3/|articles/news/answers/" "z-$3/|z-$2/" "t-$3/|t-$2/"; do
+    for pair in "n-$5/|articles/news/answers/" "z-$5/|z-spool-sh/" "t-$5/|t-spool-sh/"; do
         from=$short_root/${pair%%|*} to=$short_root/${pair#*|}
         map+=(-e "s|$(sed_quoted "$from")|$(sed_quoted "$to")|g"
               -e "s|$(sed_quoted "${from//\//\\}")|$(sed_quoted "${to//\//\\}")|g")
@@ -832,10 +851,10 @@ compare_runs() { # label spool-variant nntp-variant
     sed "${map[@]}" "$b/out" | sort > "$out/nntp.out"
     check_same "$mode_label $1: the NNTP run's report against the spool run's (sorted)" "$out/spool.out" "$out/nntp.out"
     check_same "$mode_label $1: the NNTP run's status against the spool run's" "$a/status" "$b/status"
-    check_same "$mode_label $1: the NNTP run's saved number against the spool run's" "$state/$2.last" "$state/$3.last"
-    if [[ -f $a/$2.sh || -f $b/$3.sh ]]; then
-        sed "${map[@]}" "$b/$3.sh" > "$out/nntp.sh" 2>/dev/null || : > "$out/nntp.sh"
-        check_same "$mode_label $1: the NNTP run's shell script against the spool run's" "$a/$2.sh" "$out/nntp.sh"
+    check_same "$mode_label $1: the NNTP run's saved number against the spool run's" "$3" "$state/$5.last"
+    if [[ -f $a/$batch || -f $b/$nntp_batch ]]; then
+        sed "${map[@]}" "$b/$nntp_batch" > "$out/$nntp_batch" 2>/dev/null || : > "$out/$nntp_batch"
+        check_same "$mode_label $1: the NNTP run's batch file against the spool run's" "$a/$batch" "$out/$nntp_batch"
     fi
 }
 
@@ -962,8 +981,10 @@ nntp_round() { # label
     local name server='artsift: news server "127.0.0.1*": '
     for name in "${nntp_names[@]}"; do nntp_run "$name" "$1"; done
     if [[ -n ${with_spool:-} ]]; then
+        nntp_run nntp-bat "$1"
         nntp_run spool-sh "$1"
-        compare_runs "$1" spool-sh nntp
+        compare_runs "$1" "$1-spool-sh" "$state/spool-sh.last" spool-sh.sh nntp
+        compare_runs "$1" "$1" "$state/lastfind" faqbatch.bat nntp-bat
     fi
     if [[ -n $refusals && $1 == first ]]; then
         nntp_refused no-auth "$1" "$server"'*480*'
@@ -1064,6 +1085,7 @@ test_instance() { # wireformat
     say "$mode_label innd $innd_pid on 127.0.0.1:$port, spool $answers"
     start_readers
     variant spool-sh spool
+    variant_bat nntp-bat "/server='127.0.0.1:$nntp_port' /group=news.answers"
     with_spool=1
     if [[ $mode == true ]]; then nntp_variants tls refusals; else nntp_variants; fi
 
