@@ -55,7 +55,7 @@ std::string head_reply(unsigned n, const std::string &archive)
 }
 
 // How a server lists the Archive-name of the range.
-enum listing { BY_HDR, BY_XHDR, BY_OVER, BY_HEAD, BEFORE_CAPABILITIES, AFTER_MODE_READER };
+enum listing { BY_HDR, BY_XHDR, BY_OVER, BY_HEAD, BEFORE_CAPABILITIES, AFTER_MODE_READER, OVER_WITHOUT_THE_HEADER };
 
 std::vector<nntp_step> listing_steps(listing how)
 {
@@ -86,6 +86,16 @@ std::vector<nntp_step> listing_steps(listing how)
                 {"XHDR Archive-name 3-6", xhdr_unknown},
                 {"HEAD 3", head_reply(3, "a/one")},
                 {"HEAD 4", "423 no such article\r\n"},
+                {"HEAD 5", head_reply(5, "a/one")},
+                {"HEAD 6", head_reply(6, "b/two")}};
+    case OVER_WITHOUT_THE_HEADER:
+        return {{"CAPABILITIES", caps + "OVER\r\n.\r\n"},
+                {GROUP, GROUP_REPLY},
+                {"XHDR Archive-name 3-6", xhdr_unknown},
+                {"LIST OVERVIEW.FMT", "215 format\r\nSubject:\r\nFrom:\r\nDate:\r\nMessage-ID:\r\nReferences:\r\n"
+                                      ":bytes\r\n:lines\r\nXref:full\r\n.\r\n"},
+                {"HEAD 3", head_reply(3, "a/one")},
+                {"HEAD 4", head_reply(4, "")},
                 {"HEAD 5", head_reply(5, "a/one")},
                 {"HEAD 6", head_reply(6, "b/two")}};
     case AFTER_MODE_READER:
@@ -159,6 +169,7 @@ TEST(nntp_runs, every_listing_gives_the_same_outputs)
     } cases[] = {
         {"HDR", BY_HDR}, {"XHDR", BY_XHDR}, {"OVER", BY_OVER}, {"HEAD", BY_HEAD},
         {"before CAPABILITIES", BEFORE_CAPABILITIES}, {"after MODE READER", AFTER_MODE_READER},
+        {"OVER without the header, so HEAD", OVER_WITHOUT_THE_HEADER},
     };
     for (const auto &c : cases) {
         scratch_dir dir;
@@ -195,6 +206,34 @@ TEST(nntp_runs, range_starts_above_the_last_number_and_copies_are_replaced)
     run_result r = run_artsift(dir.path(), {"cfg"});
     expect_outcome({0, BANNER, "spool\\5 (a/one)\n", batch_row(5, "one"), "6\r\n"}, r, dir);
     EXPECT_EQ(ARTICLE_5, dir.read("spool/5"));
+    EXPECT_EQ(whole_log(steps), server.finish());
+}
+
+// HEAD per article keeps a window of commands in flight over a range wider than the window, and
+// reads every reply in order.
+TEST(nntp_runs, head_per_article_over_a_wide_range)
+{
+    std::vector<nntp_step> steps = {{"", "200 welcome\r\n"},
+                                    {"CAPABILITIES", "101 c\r\nVERSION 2\r\nREADER\r\n.\r\n"},
+                                    {GROUP, "211 40 3 42 news.answers\r\n"},
+                                    {"XHDR Archive-name 3-42", "500 what?\r\n"}};
+    for (unsigned n = 3; n <= 42; ++n) {
+        std::string reply = n == 5 ? head_reply(5, "a/one") : n == 42 ? head_reply(42, "b/two") : n % 3 == 0
+                                                                                                 ? head_reply(n, "")
+                                                                                                 : "423 gone\r\n";
+        steps.push_back({"HEAD " + std::to_string(n), reply});
+    }
+    steps.push_back({"ARTICLE 5", article_reply(5, ARTICLE_5)});
+    steps.push_back({"ARTICLE 42", article_reply(42, ARTICLE_6)});
+    steps.push_back({"QUIT", "205 bye\r\n"});
+    scratch_dir dir;
+    nntp_server server(steps);
+    prepare(dir, server.address());
+    run_result r = run_artsift(dir.path(), {"cfg"});
+    expect_outcome({0, BANNER, "spool\\5 (a/one)\nspool\\42 (b/two)\n", batch_row(5, "one") + batch_row(42, "two"),
+                    "42\r\n"},
+                   r, dir);
+    EXPECT_EQ(ARTICLE_6, dir.read("spool/42"));
     EXPECT_EQ(whole_log(steps), server.finish());
 }
 
@@ -250,33 +289,62 @@ TEST(nntp_faults, starttls_refused_stops_the_run)
     EXPECT_EQ(whole_log(steps), server.finish());
 }
 
-// The connection dropped at each step in turn: the step is named, nothing is saved, no batch file.
+// A session with a login: the good HDR session with AUTHINFO after CAPABILITIES.
+std::vector<nntp_step> login_session()
+{
+    std::vector<nntp_step> good = good_session(BY_HDR);
+    std::vector<nntp_step> steps = {good[0],
+                                    {"CAPABILITIES", "101 c\r\nVERSION 2\r\nREADER\r\nHDR\r\nAUTHINFO USER\r\n.\r\n"},
+                                    {"AUTHINFO USER joe", "381 password\r\n"},
+                                    {"AUTHINFO PASS secret", "281 welcome\r\n"},
+                                    good[1]};
+    steps.insert(steps.end(), good.begin() + 2, good.end());
+    return steps;
+}
+
+// The connection dropped at each step of every kind of session in turn, at the start of its
+// reply and after its first line: the step is named (a login's without its argument), the report
+// is what came before, nothing is saved, there is no batch file, and the only file written is an
+// article fetched whole before the drop.
 TEST(nntp_faults, a_drop_at_every_step_names_it)
 {
-    const std::vector<nntp_step> good = good_session(BY_HDR);
-    const char *names[] = {"greeting", "CAPABILITIES", "GROUP news.answers", "HDR Archive-name 3-6", "ARTICLE 5",
-                           "ARTICLE 6"};
-    for (size_t k = 0; k < sizeof names / sizeof names[0]; ++k) {
-        for (int midway = 0; midway < 2; ++midway) {
-            std::vector<nntp_step> steps = good;
-            const std::string reply = steps[k].reply;
-            // Midway: the first line of the reply, then the drop (a block cut short).
-            steps[k].reply = midway ? reply.substr(0, reply.find('\n') + 1) + DROP : DROP;
-            if (midway && steps[k].reply == reply + DROP)
-                continue;
-            std::string what = std::string(names[k]) + (midway ? " midway" : "");
-            scratch_dir dir;
-            nntp_server server(steps);
-            prepare(dir, server.address());
-            run_result r = run_artsift(dir.path(), {"cfg"});
-            bool listed = k > 3;
-            expect_outcome({1, message(server, std::string(names[k]) + ": the server closed the connection"),
-                            listed ? GOOD_REPORT : "", "<missing>", "2\r\n"},
-                           r, dir, what);
-            for (const std::string &name : entries(dir))
-                EXPECT_TRUE(name == "cfg" || name == "last" || name == "last.lock" || name == "spool" || name == "t" ||
-                            (k == 5 && name == "spool/5"))
-                    << what << ": " << name;
+    const struct {
+        const char *what;
+        std::vector<nntp_step> session;
+    } sessions[] = {
+        {"HDR", good_session(BY_HDR)}, {"XHDR", good_session(BY_XHDR)}, {"OVER", good_session(BY_OVER)},
+        {"HEAD", good_session(BY_HEAD)}, {"before CAPABILITIES", good_session(BEFORE_CAPABILITIES)},
+        {"after MODE READER", good_session(AFTER_MODE_READER)}, {"login", login_session()},
+    };
+    for (const auto &session : sessions) {
+        // QUIT, the last step, loses nothing (a_drop_at_quit_loses_nothing).
+        for (size_t k = 0; k + 1 < session.session.size(); ++k) {
+            const std::string command = session.session[k].command;
+            const std::string step = k == 0 ? "greeting" : command.compare(0, 9, "AUTHINFO ") == 0 ? command.substr(0, 13)
+                                                                                                  : command;
+            for (int midway = 0; midway < 2; ++midway) {
+                std::vector<nntp_step> steps = session.session;
+                const std::string reply = steps[k].reply;
+                steps[k].reply = midway ? reply.substr(0, reply.find('\n') + 1) + DROP : DROP;
+                if (midway && steps[k].reply == reply + DROP)
+                    continue;
+                std::string what = std::string(session.what) + ", " + step + (midway ? " midway" : "");
+                scratch_dir dir;
+                nntp_server server(steps);
+                prepare(dir, server.address(), session.what == std::string("login") ? "/auth=pw" : "");
+                dir.write("pw", "joe\nsecret\n");
+                chmod(dir.at("pw").c_str(), 0600);
+                run_result r = run_artsift(dir.path(), {"cfg"});
+                EXPECT_EQ(1, r.status) << what;
+                EXPECT_EQ(message(server, step + ": the server closed the connection"), r.err) << what;
+                EXPECT_EQ(0u, std::string(GOOD_REPORT).find(r.out)) << what << ": " << r.out;
+                EXPECT_EQ("<missing>", dir.read("out.bat")) << what;
+                EXPECT_EQ("2\r\n", dir.read("last")) << what;
+                for (const std::string &name : entries(dir))
+                    EXPECT_TRUE(name == "cfg" || name == "last" || name == "last.lock" || name == "pw" ||
+                                name == "spool" || name == "t" || (command == "ARTICLE 6" && name == "spool/5"))
+                        << what << ": " << name;
+            }
         }
     }
 }
@@ -327,6 +395,42 @@ TEST(nntp_faults, garbled_and_hostile_replies_stop_the_run)
         prepare(dir, server.address());
         run_result r = run_artsift(dir.path(), {"cfg"});
         expect_outcome({1, message(server, c.reason), c.report, "<missing>", "2\r\n"}, r, dir, c.what);
+        EXPECT_EQ((std::vector<std::string>{"cfg", "last", "last.lock", "spool", "t"}), entries(dir)) << c.what;
+    }
+}
+
+// The same for the other listings: an overview line short of its field, a HEAD of another article.
+TEST(nntp_faults, garbled_listings_stop_the_run)
+{
+    const struct {
+        const char *what;
+        listing how;
+        size_t step;
+        std::string reply;
+        std::string reason;
+    } cases[] = {
+        {"an overview line short of the field", BY_OVER, 5, "224 overview\r\n3\ts\tf\r\n.\r\n",
+         "OVER 3-6: garbled reply: an overview line without the Archive-name field: \"3?s?f\""},
+        {"an overview line with a path", BY_OVER, 5, "224 overview\r\n12/../../etc\ts\r\n.\r\n",
+         "OVER 3-6: garbled reply: \"12/../../etc?s\""},
+        {"a HEAD of another article", BY_HEAD, 4, head_reply(4, "a/one"),
+         "HEAD 3: garbled reply: not the article asked for: \"221 4 <m4@test>\""},
+        {"a HEAD refused", BY_HEAD, 4, "502 no\r\n", "HEAD 3: 502 no"},
+        {"XHDR refused otherwise than unknown", BY_XHDR, 3, "502 no\r\n", "XHDR Archive-name 3-6: 502 no"},
+        {"a header block cut by garbage", BY_XHDR, 3, "221 h\r\n3 a/one\r\nzzz\r\n.\r\n",
+         "XHDR Archive-name 3-6: garbled reply: \"zzz\""},
+    };
+    for (const auto &c : cases) {
+        std::vector<nntp_step> steps = good_session(c.how);
+        steps[c.step].reply = c.reply;
+        scratch_dir dir;
+        nntp_server server(steps);
+        prepare(dir, server.address());
+        run_result r = run_artsift(dir.path(), {"cfg"});
+        EXPECT_EQ(1, r.status) << c.what;
+        EXPECT_EQ(message(server, c.reason), r.err) << c.what;
+        EXPECT_EQ("<missing>", dir.read("out.bat")) << c.what;
+        EXPECT_EQ("2\r\n", dir.read("last")) << c.what;
         EXPECT_EQ((std::vector<std::string>{"cfg", "last", "last.lock", "spool", "t"}), entries(dir)) << c.what;
     }
 }

@@ -170,6 +170,12 @@ TEST_F(SettingsTest, LinesAskingForTooMuchAreRefusedWhole)
         {{"/packer='" + std::string(100, 'k') + "'"}, 0, "value of /packer longer than 99 characters"},
         {rows101, 100, "more than 100 archive rows"},
         {{"/nolast", many}, 1, "more than 24 switches on one line"},
+        {{"/server='" + std::string(80, 's') + "' /dir='changed/'"}, 0, "value of /server longer than 79 characters"},
+        {{"/group='" + std::string(80, 'g') + "' /dir='changed/'"}, 0, "value of /group longer than 79 characters"},
+        {{"/dir='changed/' /server='host:x'"}, 0, "value of /server is not HOST, HOST:PORT or [ADDRESS]:PORT"},
+        {{"/dir='changed/' /server='[::1'"}, 0, "value of /server is not HOST, HOST:PORT or [ADDRESS]:PORT"},
+        {{"/dir='changed/' /timeout=0"}, 0, "value of /timeout is not a number of seconds above 0"},
+        {{"/dir='changed/' /tls=both"}, 0, "value of /tls is neither starttls nor implicit"},
         {rows100_then_file, -1, ""},
     };
     for (const refusal_case &c : cases) {

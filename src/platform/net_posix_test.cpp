@@ -306,8 +306,13 @@ TEST(net_posix, sending_to_a_peer_that_has_gone_fails_without_a_signal)
     sigaction(SIGPIPE, &dfl, &old);
     loopback_peer peer;
     ASSERT_TRUE(peer.ok());
-    peer.serve([](int c) { reset(c); });
+    // The peer resets only once the client has its connection, which a reset at once could beat.
+    peer.serve([](int c) {
+        read_from(c, 5);
+        reset(c);
+    });
     ASSERT_EQ(net_connect("127.0.0.1", peer.port, NET_PLAIN, 30, nullptr), 0) << net_error();
+    ASSERT_EQ(net_send("HELO\n", 5), 0) << net_error();
     peer.join();
     // The reset may arrive after the first send, so the sends go on until one fails.
     const std::string block(65536, 'x');
@@ -358,7 +363,7 @@ struct cert_plan {
 // Makes `out` as `plan` says, signed by `issuer` (itself when null); returns false on a failure.
 bool make_cert(test_cert &out, const cert_plan &plan, const test_cert *issuer)
 {
-    static unsigned char serial = 1;
+    static unsigned serial = 1;
     time_t now = time(nullptr);
     if (gnutls_x509_privkey_init(&out.key) < 0
         || gnutls_x509_privkey_generate(out.key, GNUTLS_PK_ECDSA,
@@ -366,9 +371,12 @@ bool make_cert(test_cert &out, const cert_plan &plan, const test_cert *issuer)
         || gnutls_x509_crt_init(&out.crt) < 0)
         return false;
     gnutls_x509_crt_t crt = out.crt;
-    unsigned char number = serial++;
+    // A serial number is positive: its first byte is never 0.
+    unsigned n = serial++;
+    const unsigned char number[4] = {1, static_cast<unsigned char>(n >> 16),
+                                     static_cast<unsigned char>(n >> 8), static_cast<unsigned char>(n)};
     int r = gnutls_x509_crt_set_version(crt, 3);
-    r |= gnutls_x509_crt_set_serial(crt, &number, 1);
+    r |= gnutls_x509_crt_set_serial(crt, number, sizeof number);
     r |= gnutls_x509_crt_set_activation_time(crt, now + plan.from_hours * 3600);
     r |= gnutls_x509_crt_set_expiration_time(crt, now + plan.to_hours * 3600);
     r |= gnutls_x509_crt_set_dn_by_oid(crt, GNUTLS_OID_X520_COMMON_NAME, 0, plan.common_name,

@@ -129,8 +129,11 @@ void read_line(int pieces)
         }
         if (line_len == sizeof line) {
             if (!pieces) {
+                char what[64];
+                snprintf(what, sizeof what, "garbled reply: a line longer than %u bytes",
+                         static_cast<unsigned>(sizeof line - 1));
                 line_len = SHOWN + 1;
-                fail_with_line("garbled reply: a line longer than 8191 bytes");
+                fail_with_line(what);
             }
             if (line[line_len - 1] == '\r') {
                 --line_len;
@@ -147,8 +150,10 @@ void read_line(int pieces)
 // Sends the command `text` with its line end.
 void send_command(const char *text)
 {
-    char buf[LINESIZE + 2];
+    char buf[LINESIZE + 32];
     int n = snprintf(buf, sizeof buf, "%s\r\n", text);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof buf)
+        fail("the command is too long to send");
     if (net_send(buf, static_cast<size_t>(n)) < 0)
         fail(net_error());
 }
@@ -225,6 +230,7 @@ void log_in()
     snprintf(command, sizeof command, "AUTHINFO PASS %s", password);
     status = ask(command, "AUTHINFO PASS");
     memset(command, 0, sizeof command);
+    memset(password, 0, sizeof password);
     if (status != 281)
         fail_with_line("");
 }

@@ -367,6 +367,16 @@ for i in "${!ids[@]}"; do
         ((ok)) && passed=$((passed + 1))
         continue
     fi
+    if [[ ${thens[$i]} == nonet ]]; then
+        # The DOS program has no network: a line with /server is refused, named, before any file is touched.
+        expected_err=$(printf '%s\nartsift: command line: /server: this program has no network on this host' "$banner")
+        [[ $dos_status == 1 ]] || { report_fail "$id" "status $dos_status, not 1, for /server"; ok=0; }
+        [[ $dos_err == "$expected_err" ]] || { report_fail "$id" "messages: $dos_err"; ok=0; }
+        [[ -z $dos_out ]] || { report_fail "$id" "a report: $dos_out"; ok=0; }
+        [[ $(tree_listing "$d") == "$(tree_listing "$p")" ]] || { report_fail "$id" "files changed"; ok=0; }
+        ((ok)) && passed=$((passed + 1))
+        continue
+    fi
     if [[ ${thens[$i]} == short=* ]]; then
         [[ $dos_status == 3 ]] || { report_fail "$id" "status $dos_status, not 3, in a short block"; ok=0; }
         [[ $dos_err == 'artsift: not enough memory: the program needs a block of 64 KB' ]] ||

@@ -6,7 +6,8 @@
 # Windows host would do it: a spool on drive C:, a configuration with c:/ paths, artsift.exe and
 # its exit status, the batch file run by Wine's cmd with a real Windows zip as the packer, and the
 # archives opened with Linux unzip and compared with the articles byte for byte. A second run
-# finds nothing new and ends with status 1.
+# finds nothing new and ends with status 1. Last, a run over NNTP against a scripted server
+# (nntp_server.py) writes the fetched article with the host's CR LF line ends.
 #
 # Everything goes into the build folder (default build-win/ at the top of the work tree, or
 # $ARTSIFT_WIN_BUILD): GoogleTest and zip built for Windows, the cross build, and a private Wine
@@ -311,6 +312,38 @@ expect_same "the number saved by cmd" $'1242\r\nx' "$(bytes "$drive_c/artsift/la
 [[ ! -e $drive_c/artsift/lastfind.new ]] || fail "the batch file left lastfind.new behind"
 expect_same "unix1.faq after the mended run" "$(bytes "$spool/1241")" \
     "$(unzip -p "$drive_c/archives/unix.zip" unix1.faq; printf x)"
+
+say "over NNTP: artsift.exe against a scripted server, the article written with CR LF"
+rm -rf "$drive_c/nntp"
+mkdir -p "$drive_c/nntp/articles"
+printf '%s\n' '>' '200 welcome' '> CAPABILITIES' '101 capabilities' 'VERSION 2' 'READER' 'HDR' '.' \
+    '> GROUP news.answers' '211 2 7 8 news.answers' '> HDR Archive-name 7-8' '225 headers' \
+    '7 unix-faq/faq/part1' '8 other' '.' '> ARTICLE 7' '220 7 <m7@test>' 'Archive-name: unix-faq/faq/part1' '' \
+    '..A line that began with a dot.' 'Body.' '.' '> QUIT' '205 bye' >"$build/nntp.script"
+# The server says its port as its first line; the rest of its output is the commands it got.
+exec {nntp_out}< <(python3 "$here/nntp_server.py" "$build/nntp.script")
+nntp_pid=$!
+read -r nntp_port <&"$nntp_out"
+cat >"$drive_c/nntp/nntp.cfg" <<EOF
+/server='127.0.0.1:$nntp_port' /group=news.answers /dir='c:/nntp/articles/' /last='c:/nntp/lastfind'
+/batch='c:/nntp/faqbatch.bat' /temp='c:/faqtmp/' /archive='unix-faq/faq/part1' /name=unix1.faq
+EOF
+set +e
+wine "$artsift" 'c:\nntp\nntp.cfg' >"$build/nntp.out" 2>"$build/nntp.err"
+status=$?
+set -e
+nntp_log=$(cat <&"$nntp_out")
+exec {nntp_out}<&-
+wait "$nntp_pid" || fail "the scripted news server was sent other commands: $nntp_log"
+expect_status "artsift.exe over NNTP" 0 "$status"
+expect_same "standard error over NNTP" "${banner}x" "$(bytes "$build/nntp.err")"
+expect_same "report over NNTP" $'c:\\nntp\\articles\\7 (unix-faq/faq/part1)\r\nx' "$(bytes "$build/nntp.out")"
+expect_same "article fetched with CR LF and its dot undone" \
+    $'Archive-name: unix-faq/faq/part1\r\n\r\n.A line that began with a dot.\r\nBody.\r\nx' \
+    "$(bytes "$drive_c/nntp/articles/7")"
+expect_same "batch file over NNTP" "$(printf '%s\r\n' 'copy c:\nntp\articles\7 c:\faqtmp\unix1.faq' \
+    'pkzip -mex (null) c:\faqtmp\unix1.faq'; printf x)" "$(bytes "$drive_c/nntp/faqbatch.bat")"
+expect_same "last search number over NNTP" $'8\r\nx' "$(bytes "$drive_c/nntp/lastfind")"
 
 wineserver -k >/dev/null 2>&1 || true
 trap - EXIT
