@@ -147,7 +147,8 @@ if [[ -z $artsift ]]; then
 fi
 [[ -x $artsift ]] || die "no artsift program at $artsift"
 # The shell-script runs: Info-ZIP's zip as the packer, unzip to check the archives, Debian's dash.
-for tool in zip:zip unzip:unzip dash:dash; do
+# The readers: openssl for the certificates and the TLS checks, ip for the network namespace.
+for tool in zip:zip unzip:unzip dash:dash openssl:openssl ip:iproute2; do
     command -v "${tool%%:*}" >/dev/null || apt_install "${tool#*:}"
 done
 artsift=$(cd "$(dirname "$artsift")" && pwd)/$(basename "$artsift")
