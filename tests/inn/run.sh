@@ -6,7 +6,7 @@
 # WORK_FOLDER defaults to build-inn/ in the repository; ARTSIFT (or the environment variable
 # ARTSIFT) names the program to test, otherwise it is built with cmake under WORK_FOLDER.
 # Run as root on Debian 12. Exits 0 when every check passed, 1 otherwise. INN_TESTS names the
-# instances to run, of "wire plain cnfs high" (all by default).
+# instances to run, of "wire plain cnfs cnfs-wire high" (all by default).
 #
 # For each of wireformat: true (CR LF articles, INN's default) and wireformat: false, it starts
 # a private innd on 127.0.0.1, creates news.answers, feeds it FAQ postings with rnews, runs
@@ -217,7 +217,7 @@ finish() {
         rm -rf "$short"
     fi
     if [[ $status == 0 ]]; then
-        say "ran with INN $inn_version (${INN_TESTS:-wire plain cnfs high}; over NNTP $([[ -n $with_tls ]] && echo 'plainly and in TLS' || echo 'without TLS, which this artsift lacks')): all checks passed in $((SECONDS - started)) s"
+        say "ran with INN $inn_version (${INN_TESTS:-wire plain cnfs cnfs-wire high}; over NNTP $([[ -n $with_tls ]] && echo 'plainly and in TLS' || echo 'without TLS, which this artsift lacks')): all checks passed in $((SECONDS - started)) s"
     else
         say "ran with INN $inn_version: FAILED after $((SECONDS - started)) s; INN's files are in $inn_base"
     fi
@@ -1113,12 +1113,12 @@ test_instance() { # wireformat
 }
 
 # CNFS: every article in one buffer file, and no directory to list. INN stores wire format
-# there whatever wireformat says (inn.conf(5): it is only used with tradspool), so the instance
-# has wireformat: false and the buffer must hold CR LF all the same. Only NNTP can read it.
-test_cnfs() {
-    mode_label="cnfs:"
+# there whatever wireformat says (inn.conf(5): it is only used with tradspool), so the buffer
+# must hold CR LF with wireformat: false as with true. Only NNTP can read it.
+test_cnfs() { # wireformat
+    mode_label="cnfs, wireformat $1:"
     storage=cnfs
-    setup_instance cnfs false
+    setup_instance "cnfs-$1" "$1"
     state=$root/artsift
     archive_at=()
     posting_at=()
@@ -1297,11 +1297,12 @@ if [[ $probe == *'no TLS on this host'* ]]; then
     with_tls=
     say "this artsift has no TLS: its runs in TLS are left out"
 fi
-for t in ${INN_TESTS:-wire plain cnfs high}; do
+for t in ${INN_TESTS:-wire plain cnfs cnfs-wire high}; do
     case $t in
         wire) test_instance true ;;
         plain) test_instance false ;;
-        cnfs) test_cnfs ;;
+        cnfs) test_cnfs false ;;
+        cnfs-wire) test_cnfs true ;;
         high) test_high ;;
         *) die "INN_TESTS: no test $t" ;;
     esac
