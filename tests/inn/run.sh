@@ -5,15 +5,38 @@
 #
 # WORK_FOLDER defaults to build-inn/ in the repository; ARTSIFT (or the environment variable
 # ARTSIFT) names the program to test, otherwise it is built with cmake under WORK_FOLDER.
-# Run as root on Debian 12. Exits 0 when every check passed, 1 otherwise.
+# Run as root on Debian 12. Exits 0 when every check passed, 1 otherwise. INN_TESTS names the
+# instances to run, of "wire plain cnfs cnfs-wire high" (all by default).
 #
 # For each of wireformat: true (CR LF articles, INN's default) and wireformat: false, it starts
 # a private innd on 127.0.0.1, creates news.answers, feeds it FAQ postings with rnews, runs
 # artsift on the tradspool directory <patharticles>/news/answers/, and compares the report, the
-# batch file and the saved number byte for byte with what they must be. Then it feeds two more
-# postings and runs again (only the new ones may be looked at), and once more with nothing new.
+# batch file and the saved number byte for byte with what they must be. Then it feeds three more
+# postings (one with lines that begin with dots) and runs again (only the new ones may be looked
+# at), and once more with nothing new.
 #
-# A third instance starts news.answers at 65534 (its line in the active file is written before
+# Beside each innd, nnrpd serves readers as a standalone daemon on three more ports: to anyone
+# on this machine; to the user of a newsusers file checked by INN's ckpasswd, in the clear or
+# after STARTTLS; and that user in TLS from the first byte (nnrpd -S, as on port 563). In the
+# first instance nnrpd also listens on the default ports themselves, 119 and 563, in a network
+# namespace of the test's own, where /server=127.0.0.1 is read without a port. The
+# certificates come from a CA made for the run with openssl. Each round, artsift also reads the
+# group over NNTP in every way the server offers (/server, /auth, /tls, /cafile), and every run
+# must give what it must: the fetched articles in /dir are plain numbers, each the posting as
+# posted (dots and line ends undone), and so is every copy the shell script (dash, zip) puts in
+# the archives. A run over NNTP and a run on the tradspool with the same configuration (the DOS
+# batch file's, and the shell script's) must give the same status, report, batch file and
+# saved number, compared with the folders' names mapped (see compare_runs). Runs that must be refused (no password, a wrong one, an auth file others
+# may read, another CA, a certificate for another host, a group the server lacks) must end
+# with status 1 and the message, the saved number unchanged and no batch file. An artsift
+# built without TLS leaves the runs in TLS out, and its last line says so. With TLS, the
+# README's configuration and cron line "On a remote server" also run two nights against the
+# reader with a password and STARTTLS.
+#
+# A CNFS instance keeps every article in one buffer file, in wire format whatever wireformat
+# says; there is no directory to list, and artsift reads it over NNTP only, as above.
+#
+# A further instance starts news.answers at 65534 (its line in the active file is written before
 # innd starts), as on a server where the group has lived long. There the runs with 16-bit
 # numbers take only the articles below 65536; runs with /script=sh and /numbers=32 take them
 # all, their shell scripts are run by dash as the user news with Info-ZIP's zip as the packer,
@@ -124,7 +147,8 @@ if [[ -z $artsift ]]; then
 fi
 [[ -x $artsift ]] || die "no artsift program at $artsift"
 # The shell-script runs: Info-ZIP's zip as the packer, unzip to check the archives, Debian's dash.
-for tool in zip:zip unzip:unzip dash:dash; do
+# The readers: openssl for the certificates and the TLS checks, ip for the network namespace.
+for tool in zip:zip unzip:unzip dash:dash openssl:openssl ip:iproute2; do
     command -v "${tool%%:*}" >/dev/null || apt_install "${tool#*:}"
 done
 artsift=$(cd "$(dirname "$artsift")" && pwd)/$(basename "$artsift")
@@ -156,6 +180,32 @@ fi
 innd_pid=
 innd_pids=()
 reader_pid=
+with_tls=
+netns=
+run_prefix=()
+nnrpd_pid_files=()
+# nnrpd -D writes its process number into <pathrun>/nnrpd-PORT.pid (nnrpd.pid on port 119).
+# It is stopped by that number: the number of the background job that started it is that of
+# a shell around it. The children it forks for connections end with them.
+stop_nnrpd() {
+    local file pid
+    for file in "${nnrpd_pid_files[@]}"; do
+        pid=$(cat "$file" 2>/dev/null) || continue
+        [[ $pid =~ ^[0-9]+$ ]] || continue
+        kill -TERM "$pid" 2>/dev/null || continue
+        for _ in $(seq 40); do
+            alive "$pid" || break
+            sleep 0.25
+        done
+        if alive "$pid"; then kill -KILL "$pid" 2>/dev/null || true; fi
+    done
+    nnrpd_pid_files=()
+    if [[ -n $netns ]]; then
+        kill "$netns" 2>/dev/null || true
+        wait "$netns" 2>/dev/null || true
+        netns=
+    fi
+}
 failures=0
 finish() {
     local status=$?
@@ -167,7 +217,7 @@ finish() {
         rm -rf "$short"
     fi
     if [[ $status == 0 ]]; then
-        say "ran with INN $inn_version (wireformat true and false, numbers past 65535): all checks passed in $((SECONDS - started)) s"
+        say "ran with INN $inn_version (${INN_TESTS:-wire plain cnfs cnfs-wire high}; over NNTP $([[ -n $with_tls ]] && echo 'plainly and in TLS' || echo 'without TLS, which this artsift lacks')): all checks passed in $((SECONDS - started)) s"
     else
         say "ran with INN $inn_version: FAILED after $((SECONDS - started)) s; INN's files are in $inn_base"
     fi
@@ -209,20 +259,35 @@ free_port() {
     die "no free port found"
 }
 
+# The storage method of the next instance: tradspool (one file per article) or cnfs (one
+# buffer file that holds them all).
+storage=tradspool
+
 setup_instance() { # mode wireformat [first news.answers number]
     root=$inn_base/$1
     short_root=$short/$1
+    wireformat=$2
     port=$(free_port)
-    mkdir -p "$root"/{etc,db,log,run,tmp,http,filter,articles,overview,incoming,outgoing,archive,artsift,postings}
+    mkdir -p "$root"/{etc,db,log,run,tmp,http,filter,articles,overview,incoming,outgoing,archive,artsift,postings,cycbuffs}
 
     # Our settings first, then the package's inn.conf without the keys we set.
     sed -e "s|@ROOT@|$root|g" -e "s|@PATHNEWS@|$newslib|g" -e "s|@PORT@|$port|g" \
-        -e "s|@WIREFORMAT@|$2|g" "$here/inn.conf.in" > "$root/etc/inn.conf"
+        -e "s|@WIREFORMAT@|$2|g" -e "s|@TLS@|$tls|g" "$here/inn.conf.in" > "$root/etc/inn.conf"
     awk 'NR == FNR { if ($1 ~ /^[a-z0-9]+:$/) set[$1] = 1; next }
          !($1 in set)' "$root/etc/inn.conf" "$pkg/etc/news/inn.conf" > "$root/etc/inn.conf.stock"
     cat "$root/etc/inn.conf.stock" >> "$root/etc/inn.conf"
     rm "$root/etc/inn.conf.stock"
-    cp "$here/storage.conf" "$here/newsfeeds" "$here/incoming.conf" "$root/etc/"
+    cp "$here/newsfeeds" "$here/incoming.conf" "$here/readers.conf" "$root/etc/"
+    sed -e "s|@ROOT@|$root|g" "$here/readers-auth.conf" > "$root/etc/readers-auth.conf"
+    if [[ $storage == cnfs ]]; then
+        cp "$here/storage-cnfs.conf" "$root/etc/storage.conf"
+        sed -e "s|@ROOT@|$root|g" "$here/cycbuff.conf.in" > "$root/etc/cycbuff.conf"
+        dd if=/dev/zero of="$root/cycbuffs/one" bs=1024 count=16384 status=none
+    else
+        cp "$here/storage.conf" "$root/etc/"
+    fi
+    # The reader of readers-auth.conf, in ckpasswd's file of user names and crypt(3) passwords.
+    printf '%s:%s\n' "$reader_user" "$(openssl passwd -6 -salt artsift "$reader_password")" > "$root/etc/newsusers"
     cp "$here/active" "$root/db/active"
     # A group that has lived long: its next article gets the number given, and the numbers
     # that follow it in order.
@@ -238,8 +303,21 @@ setup_instance() { # mode wireformat [first news.answers number]
         die "$root/etc/inn.conf is not what INN reads"
 }
 
+# Runs an INN program of the instance, with its syslog going to <instance>/log/syslog where
+# that can be arranged (see start_innd).
+logged() { # program arguments...
+    if [[ -n $console ]]; then
+        INNCONF=${innconf:-$root/etc/inn.conf} LD_LIBRARY_PATH=$newslib \
+            unshare -m sh -c 'mount --bind "$1" /dev/console && shift && exec "$@"' \
+            sh "$root/log/console" "$bindir/$1" "${@:2}"
+    else
+        INNCONF=${innconf:-$root/etc/inn.conf} LD_LIBRARY_PATH=$newslib "$bindir/$1" "${@:2}"
+    fi
+}
+
 start_innd() {
     local log=$root/log
+    console=
     if unshare -m true 2>/dev/null; then
         mkfifo -m 0620 "$log/console"
         chown news:news "$log/console"
@@ -248,12 +326,9 @@ start_innd() {
     fi
     if [[ -n $reader_pid ]] &&
         unshare -m sh -c 'mount --bind "$1" /dev/console' sh "$log/console" 2>/dev/null; then
-        INNCONF=$root/etc/inn.conf LD_LIBRARY_PATH=$newslib \
-            unshare -m sh -c 'mount --bind "$1" /dev/console && exec "$2" -f' \
-            sh "$log/console" "$bindir/innd" > "$log/innd.out" 2>&1 &
-    else
-        INNCONF=$root/etc/inn.conf LD_LIBRARY_PATH=$newslib "$bindir/innd" -f > "$log/innd.out" 2>&1 &
+        console=1
     fi
+    logged innd -f > "$log/innd.out" 2>&1 &
     innd_pid=$!
     innd_pids+=("$innd_pid")
     local ready=
@@ -288,6 +363,7 @@ start_innd() {
 }
 
 stop_innd() {
+    stop_nnrpd
     if [[ -n $innd_pid ]]; then
         if alive "$innd_pid"; then
             inn ctlinnd -t 10 shutdown "artsift test done" >/dev/null 2>&1 || true
@@ -326,10 +402,11 @@ declare -A archive_of=(
     [r1-6-posting-guidelines]=""
     [r2-1-unix-faq-part3]=unix-faq/faq/part3
     [r2-2-mac-comm-faq-again]=macintosh/comm-faq
+    [r2-3-unix-faq-part2-dots]=unix-faq/faq/part2
 )
 round1=(r1-1-unix-faq-part1 r1-2-unix-faq-part2 r1-3-mac-comm-faq r1-4-what-is-usenet
         r1-5-unix-faq-part1-again r1-6-posting-guidelines)
-round2=(r2-1-unix-faq-part3 r2-2-mac-comm-faq-again)
+round2=(r2-1-unix-faq-part3 r2-2-mac-comm-faq-again r2-3-unix-faq-part2-dots)
 
 # The rows of artsift.cfg.in: archive name | archive file | copy name.
 rows=(
@@ -347,22 +424,75 @@ post_date=$(date -u '+%a, %d %b %Y %H:%M:%S +0000')
 post_expires=$(date -u -d '+30 days' '+%a, %d %b %Y %H:%M:%S +0000')
 
 declare -A archive_at # article number in news.answers -> archive name it carries
+declare -A posting_at # article number in news.answers -> the posting it is
 
-entries() { find "$answers" -mindepth 1 -maxdepth 1 -printf '%f\n'; }
+# The article numbers of news.answers as a listing gives them: the spool directory's own order,
+# or over NNTP (source=nntp) the order of the numbers.
+source=spool
+entries() {
+    if [[ $source == nntp ]]; then
+        printf '%s\n' "${!posting_at[@]}" | sort -n
+    else
+        find "$answers" -mindepth 1 -maxdepth 1 -printf '%f\n'
+    fi
+}
 numbers() { entries | sort -n | tr '\n' ' '; }
 
+# Files a posting with rnews and notes its number. <instance>/posted/N is then the posting as
+# it was posted, with the two changes innd makes when it files it: its own name first in
+# Path:, and an Xref: line last in the header. On a tradspool it must equal the stored
+# article, with the line ends, dots and end line of wire format undone.
 inject() { # posting
     local art=$root/postings/$1 msgid found
     sed -e "s|@DATE@|$post_date|" -e "s|@EXPIRES@|$post_expires|" "$here/postings/$1" > "$art"
     msgid=$(sed -n 's/^Message-ID: //p' "$art")
     # rnews says 0 whether or not innd took the article; look for it in the spool.
+    local before group xref=
+    local -A high_before=()
+    while read -r group n; do high_before[$group]=$n; done < <(awk '{ print $1, $2 + 0 }' "$root/db/active")
+    before=${high_before[news.answers]}
     inn rnews < "$art" || { show_logs; die "rnews failed on $1"; }
+    # The Xref: line innd writes: each group of Newsgroups: that it has, in that order, with
+    # the number it gave the article there.
+    while read -r group n; do
+        if [[ -n ${high_before[$group]+set} ]] && ((n > high_before[$group])); then
+            xref+=" $group:$n"
+        fi
+    done < <(sed -n 's/^Newsgroups: //p' "$art" | tr ',' '\n' |
+             awk 'NR == FNR { high[$1] = $2 + 0; next } $1 in high { print $1, high[$1] }' "$root/db/active" -)
+    if [[ $storage == cnfs ]]; then
+        # No file to look for: innd numbers what it files in order, in the active file.
+        found=$(awk '$1 == "news.answers" { print $2 + 0 }' "$root/db/active")
+        ((found == before + 1)) || { show_logs; die "INN did not file $1 $msgid in news.answers (active: $before, then $found)"; }
+        archive_at[$found]=${archive_of[$1]}
+        posting_at[$found]=$1
+        as_posted "$art" "$found" "$xref"
+        return
+    fi
     found=$(grep -l -F -e "Message-ID: $msgid" "$answers"/* 2>/dev/null || true)
     if [[ -z $found || $found == *$'\n'* ]]; then
         show_logs
         die "INN did not file $1 $msgid once in news.answers (found: ${found:-nothing})"
     fi
-    archive_at[${found##*/}]=${archive_of[$1]}
+    found=${found##*/}
+    archive_at[$found]=${archive_of[$1]}
+    posting_at[$found]=$1
+    as_posted "$art" "$found" "$xref"
+    if [[ $wireformat == true ]]; then
+        # Wire format also keeps the line of one dot that ends the article on the wire.
+        sed -e 's/\r$//' -e '${/^\.$/d;}' -e 's/^\.//' "$answers/$found" > "$root/posted/$found.stored"
+    else
+        cp "$answers/$found" "$root/posted/$found.stored"
+    fi
+    cmp -s "$root/posted/$found" "$root/posted/$found.stored" ||
+        die "INN stored $1 as $answers/$found, which is not the posting as posted: $(diff "$root/posted/$found" "$root/posted/$found.stored")"
+}
+
+as_posted() { # posting-file number xref
+    mkdir -p "$root/posted"
+    awk -v xref="$3" 'NR == 1 { sub(/^Path: /, "Path: inn.artsift.test!") }
+                   !body && $0 == "" { print "Xref: inn.artsift.test" xref; body = 1 }
+                   { print }' "$1" > "$root/posted/$2"
 }
 
 # Writes expect.out, expect.bat (or removes it), expect.last and expect.status for a run that
@@ -447,7 +577,7 @@ run_artsift() { # label
     saved=$expect_high
     spool_sums > "$run_dir/spool.before"
     status=0
-    (cd "$run_dir" && env -u SWITCHAR TZ=UTC "$artsift" "$cfg" \
+    (cd "$run_dir" && env -u SWITCHAR TZ=UTC "${run_prefix[@]}" "$artsift" "$cfg" \
         > "$run_dir/out" 2> "$run_dir/err") || status=$?
     echo "$status" > "$run_dir/status"
     spool_sums > "$run_dir/spool.after"
@@ -482,7 +612,7 @@ run_artsift() { # label
 # checks that every archive holds, under each copy's name, the posting it must hold byte for
 # byte, and nothing else; the copies have gone into the archives.
 run_script() {
-    local status=0 key file name members
+    local status=0 key file name members ref
     mkdir -p "$run_dir/cwd"
     (cd "$run_dir/cwd" && as_news dash "$batch_file" > "$run_dir/script.out" 2>&1) || status=$?
     if [[ $status != 0 ]]; then
@@ -493,8 +623,11 @@ run_script() {
     for key in "${!member_at[@]}"; do
         file=${key%%|*}
         name=${key#*|}
+        [[ $file == "$sh_archives"/* ]] || continue
         unzip -p "$file" "$name" > "$run_dir/member" 2>/dev/null || true
-        check_same "$what: $name in $file (unzip -p)" "$answers/${member_at[$key]}" "$run_dir/member"
+        # Over NNTP every copy must be the posting as posted; from the spool, the stored file.
+        if [[ $source == nntp ]]; then ref=$root/posted/${member_at[$key]}; else ref=$answers/${member_at[$key]}; fi
+        check_same "$what: $name in $file (unzip -p)" "$ref" "$run_dir/member"
     done
     for file in "$sh_archives"/*.zip; do
         [[ -f $file ]] || continue
@@ -532,6 +665,400 @@ check_active() {
         die "active says news.answers ends at $high, the spool holds $(numbers)"
 }
 
+# ---------------------------------------------------------------------------------------------
+# Reading over NNTP: nnrpd beside innd, on ports of its own.
+
+reader_user=reader
+reader_password='faq archive, 1993'
+
+# A certificate authority of the test, a server certificate it signs for 127.0.0.1 and
+# localhost, one it signs for another name, and a second authority that signed nothing here:
+# made once per run.
+make_certificates() {
+    tls=$inn_base/tls
+    mkdir -p "$tls"
+    local ec=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
+    (
+        cd "$tls"
+        for ca in ca other; do
+            openssl req -x509 "${ec[@]}" -days 2 -subj "/CN=artsift test $ca" \
+                -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign \
+                -keyout "$ca.key" -out "$ca.pem"
+        done
+        openssl req "${ec[@]}" -subj /CN=localhost -keyout key.pem -out server.csr
+        printf '%s\n' subjectAltName=IP:127.0.0.1,DNS:localhost basicConstraints=CA:FALSE \
+            extendedKeyUsage=serverAuth > server.ext
+        openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 \
+            -extfile server.ext -out cert.pem
+        openssl req "${ec[@]}" -subj /CN=news.elsewhere.test -keyout elsewhere.key -out elsewhere.csr
+        printf '%s\n' subjectAltName=DNS:news.elsewhere.test basicConstraints=CA:FALSE \
+            extendedKeyUsage=serverAuth > elsewhere.ext
+        openssl x509 -req -in elsewhere.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 \
+            -extfile elsewhere.ext -out elsewhere.pem
+    ) > "$inn_base/openssl.log" 2>&1 || { cat "$inn_base/openssl.log" >&2; die "openssl could not make the test's certificates"; }
+    chown -R news:news "$tls"
+    chmod 0600 "$tls"/*.key "$tls/key.pem"
+}
+
+# Starts nnrpd as a standalone daemon on 127.0.0.1:$1 with the readers file $2 and the flags
+# that follow (-S: TLS from the first byte), and waits until it listens.
+start_nnrpd() { # port readers-file [flags]
+    local hex listening=
+    nnrpd_pid_files+=("$root/run/nnrpd-$1.pid")
+    logged nnrpd -D -f -n -b 127.0.0.1 -p "$1" -c "$root/etc/$2" "${@:3}" >> "$root/log/nnrpd.out" 2>&1 &
+    hex=$(printf '%04X' "$1")
+    for _ in $(seq 120); do
+        if [[ -s $root/run/nnrpd-$1.pid ]] && awk -v p="0100007F:$hex" '$4 == "0A" && $2 == p { found = 1 } END { exit !found }' /proc/net/tcp; then
+            listening=1
+            break
+        fi
+        sleep 0.25
+    done
+    [[ -n $listening ]] || { show_logs; die "nnrpd did not come up on port $1"; }
+}
+
+# A small client of the test's own: sends the commands given, one a line, to the reader on
+# 127.0.0.1:$1, with QUIT after them, and prints what the server says, CR removed. Every read
+# waits 10 seconds at most.
+talk() { # port command...
+    local fd line c
+    exec {fd}<>"/dev/tcp/127.0.0.1/$1" || return 1
+    for c in "${@:2}" QUIT; do printf '%s\r\n' "$c" >&"$fd"; done
+    while IFS= read -r -t 10 line <&"$fd"; do printf '%s\n' "${line%$'\r'}"; done
+    exec {fd}>&-
+}
+
+# What nnrpd serves must be what the instance holds, before artsift is pointed at it: the
+# greeting, the capabilities it advertises, GROUP's range and the Message-ID of every article,
+# plainly and (with openssl s_client checking the certificate against the test's CA) in TLS,
+# and the refusal of a reader without a password.
+check_readers() {
+    local low high count out want n
+    high=$(awk '$1 == "news.answers" { print $2 + 0 }' "$root/db/active")
+    low=$(printf '%s\n' "${!posting_at[@]}" | sort -n | head -n 1)
+    count=${#posting_at[@]}
+    out=$(talk "$nntp_port" CAPABILITIES 'GROUP news.answers' "HDR Message-ID $low-$high")
+    grep -q '^20[01] ' <<< "$out" || die "nnrpd on port $nntp_port greets with: $(head -n 1 <<< "$out")"
+    grep -q '^STARTTLS$' <<< "$out" || die "nnrpd on port $nntp_port does not advertise STARTTLS: $out"
+    grep -q "^211 $count $low $high news.answers$" <<< "$out" ||
+        die "nnrpd says of news.answers: $(grep '^211\|^4' <<< "$out"), the instance holds $count articles from $low to $high"
+    want=$(for n in $(printf '%s\n' "${!posting_at[@]}" | sort -n); do
+        printf '%s %s\n' "$n" "$(sed -n 's/^Message-ID: //p' "$here/postings/${posting_at[$n]}")"; done)
+    [[ $(sed -n '/^225 /,/^\.$/p' <<< "$out" | sed '1d;$d') == "$want" ]] ||
+        die "nnrpd's HDR Message-ID is not what was filed: $out"
+    out=$(talk "$auth_port" 'GROUP news.answers')
+    grep -q '^480 ' <<< "$out" || die "nnrpd with readers-auth.conf lets a reader in without a password: $out"
+    out=$(talk "$auth_port" "AUTHINFO USER $reader_user" "AUTHINFO PASS $reader_password" 'GROUP news.answers')
+    grep -q '^281 ' <<< "$out" && grep -q "^211 $count $low $high " <<< "$out" ||
+        die "ckpasswd does not let $reader_user in: $out"
+    out=$( (printf 'GROUP news.answers\r\nQUIT\r\n') | timeout 20 openssl s_client -quiet -verify_return_error \
+        -CAfile "$tls/ca.pem" -verify_ip 127.0.0.1 -connect "127.0.0.1:$tls_port" 2>&1) || true
+    grep -q '^480 ' <<< "$out" || die "nnrpd -S on port $tls_port does not answer in TLS: $out"
+    out=$( (printf 'GROUP news.answers\r\nQUIT\r\n') | timeout 20 openssl s_client -quiet -verify_return_error \
+        -CAfile "$tls/ca.pem" -verify_ip 127.0.0.1 -starttls nntp -connect "127.0.0.1:$auth_port" 2>&1) || true
+    grep -q '^480 ' <<< "$out" || die "nnrpd on port $auth_port does not take STARTTLS: $out"
+}
+
+# The runs of artsift over NNTP. Each kind of run ("variant") has a configuration of its own,
+# made from the rows of artsift.cfg.in as the shell-script runs are (zip as the packer, 32-bit
+# numbers), with the switches given and /dir naming a folder of fetched articles, and keeps its
+# own saved number, archives and copies' folder across the rounds.
+declare -A v_saved v_switches v_source v_netns v_script
+variant() { # name source(spool|nntp) switches...
+    local name=$1 vdir
+    if [[ $2 == spool ]]; then vdir=$short_root/articles/news/answers/; else vdir=$short_root/n-$name/; fi
+    ((${#vdir} <= 53)) || die "directory $vdir is longer than artsift takes"
+    mkdir -p "$root/z-$name" "$root/t-$name"
+    [[ $2 == spool ]] || mkdir -p "$root/n-$name"
+    chown news:news "$root/z-$name" "$root/t-$name"
+    sed -e "s|^/dir='.*'|/dir='$vdir'|" -e "s|@SHORT@/artsift/lastfind|@SHORT@/artsift/$name.last|" \
+        -e "s|@SHORT@/artsift/faqbatch.bat|@SHORT@/artsift/$name.sh|" -e "s|@SHORT@|$short_root|g" \
+        -e "s|'c:/archive/|'$short_root/z-$name/|" -e "s|^/temp='c:/faq/'|/temp='$short_root/t-$name/'|" \
+        "$here/artsift.cfg.in" > "$state/$name.cfg"
+    printf '%s\n' "/script=sh /numbers=32 /packer='zip -q -j -m'" >> "$state/$name.cfg"
+    if (($# > 2)); then printf '%s\n' "${*:3}" >> "$state/$name.cfg"; fi
+    v_saved[$name]=0
+    v_source[$name]=$2
+    v_netns[$name]=
+    v_script[$name]=sh
+}
+
+# A variant with the configuration of the DOS batch-file runs (artsift.cfg.in as it is: 16-bit
+# numbers, DOS paths), reading over NNTP with the switches given.
+variant_bat() { # name switches...
+    local name=$1 vdir=$short_root/n-$1/
+    ((${#vdir} <= 53)) || die "directory $vdir is longer than artsift takes"
+    mkdir -p "$root/n-$name"
+    sed -e "s|^/dir='.*'|/dir='$vdir'|" -e "s|@SHORT@/artsift/lastfind|@SHORT@/artsift/$name.last|" \
+        -e "s|@SHORT@/artsift/faqbatch.bat|@SHORT@/artsift/$name.bat|" -e "s|@SHORT@|$short_root|g" \
+        "$here/artsift.cfg.in" > "$state/$name.cfg"
+    printf '%s\n' "${*:2}" >> "$state/$name.cfg"
+    v_saved[$name]=0
+    v_source[$name]=nntp
+    v_netns[$name]=
+    v_script[$name]=bat
+}
+
+# Runs artsift in variant $1 as run_artsift does, and then checks the folder of fetched
+# articles: plain numbers only, each the posting as posted.
+nntp_run() { # variant label
+    local name=$1 f
+    cfg=$state/$name.cfg last_file=$state/$name.last batch_file=$state/$name.sh numbers=32 script=sh
+    if [[ ${v_script[$name]} == bat ]]; then batch_file=$state/$name.bat numbers=16 script=bat; fi
+    source=${v_source[$name]}
+    if [[ $source == spool ]]; then dir=$short_root/articles/news/answers/; else dir=$short_root/n-$name/; fi
+    dos_answers=${dir//\//\\}
+    sh_archives=$short_root/z-$name sh_temp=$short_root/t-$name/ sh_temp_dir=$root/t-$name
+    sh_packer='zip -q -j -m'
+    expect_note=
+    saved=${v_saved[$name]}
+    run_prefix=()
+    if [[ -n ${v_netns[$name]} ]]; then run_prefix=(nsenter -t "$netns" -n); fi
+    run_artsift "$2-$name"
+    run_prefix=()
+    v_saved[$name]=$saved
+    if [[ $source == nntp ]]; then
+        for f in "$root/n-$name"/* "$root/n-$name"/.[!.]*; do
+            [[ -e $f ]] || continue
+            if [[ ! ${f##*/} =~ ^[1-9][0-9]*$ || ! -f $f ]]; then
+                failures=$((failures + 1))
+                say "MISMATCH in $mode_label $2-$name: $f is not a numbered article" >&2
+            else
+                check_same "$mode_label $2-$name: fetched article ${f##*/}" "$root/posted/${f##*/}" "$f"
+            fi
+        done
+    fi
+    source=spool
+}
+
+# The same postings, read from the tradspool and over NNTP, must give the same status, report,
+# batch file and saved number. The folders differ (the spool, and the folder the articles are
+# fetched into), and so do the archives' and copies' folders of the two variants: the NNTP
+# run's files are compared with those folders' names mapped to the spool run's. The report
+# follows the order of the listing, which is the directory's own order on the spool and the
+# numbers' order over NNTP, so the two reports are compared with their lines sorted.
+sed_quoted() { printf '%s' "$1" | sed -e 's/[][\\|.*^$]/\\&/g'; }
+compare_runs() { # label spool-run spool-last-file spool-batch-file nntp-variant
+    local from to a=$root/artsift/$2 b=$root/artsift/$1-$5 out=$root/artsift/$1-$5-vs-$2 batch=${4##*/}
+    local nntp_batch=$5.${batch##*.}
+    local -a map=() pair
+    for pair in "n-$5/|articles/news/answers/" "z-$5/|z-spool-sh/" "t-$5/|t-spool-sh/"; do
+        from=$short_root/${pair%%|*} to=$short_root/${pair#*|}
+        map+=(-e "s|$(sed_quoted "$from")|$(sed_quoted "$to")|g"
+              -e "s|$(sed_quoted "${from//\//\\}")|$(sed_quoted "${to//\//\\}")|g")
+    done
+    mkdir -p "$out"
+    sort "$a/out" > "$out/spool.out"
+    sed "${map[@]}" "$b/out" | sort > "$out/nntp.out"
+    check_same "$mode_label $1: the NNTP run's report against the spool run's (sorted)" "$out/spool.out" "$out/nntp.out"
+    check_same "$mode_label $1: the NNTP run's status against the spool run's" "$a/status" "$b/status"
+    check_same "$mode_label $1: the NNTP run's saved number against the spool run's" "$3" "$state/$5.last"
+    if [[ -f $a/$batch || -f $b/$nntp_batch ]]; then
+        sed "${map[@]}" "$b/$nntp_batch" > "$out/$nntp_batch" 2>/dev/null || : > "$out/$nntp_batch"
+        check_same "$mode_label $1: the NNTP run's batch file against the spool run's" "$a/$batch" "$out/$nntp_batch"
+    fi
+}
+
+# A run that the server or artsift must refuse: status 1, the banner and one message line
+# that matches the pattern given, the saved number as it was, no batch file.
+nntp_refused() { # variant label message-start
+    local name=$1 run=$root/artsift/$2-$1 status=0 before=
+    mkdir -p "$run"
+    [[ -f $state/$name.last ]] && before=$(cat "$state/$name.last")
+    (cd "$run" && env -u SWITCHAR TZ=UTC "$artsift" "$state/$name.cfg" > "$run/out" 2> "$run/err") || status=$?
+    if [[ $status != 1 || -s $run/out || $(wc -l < "$run/err") != 2 || $(sed -n 2p "$run/err") != $3 ]]; then
+        failures=$((failures + 1))
+        say "MISMATCH in $mode_label $2-$name: status $status (not 1), or standard error is not the banner and '$3':" >&2
+        cat -A "$run/err" "$run/out" >&2
+    fi
+    if [[ $(cat "$state/$name.last" 2>/dev/null) != "$before" ]]; then
+        failures=$((failures + 1))
+        say "MISMATCH in $mode_label $2-$name: the saved number changed" >&2
+    fi
+    if [[ -e $state/$name.sh ]]; then
+        failures=$((failures + 1))
+        say "MISMATCH in $mode_label $2-$name: a batch file is left" >&2
+    fi
+}
+
+# The readers of an instance: nnrpd on three ports of its own beside innd. On $nntp_port anyone
+# on this machine may read; on $auth_port (plain, or STARTTLS) and $tls_port (TLS from the
+# first byte, as on 563) only the user of newsusers, checked by ckpasswd.
+start_readers() {
+    nntp_port=$(free_port)
+    start_nnrpd "$nntp_port" readers.conf
+    auth_port=$(free_port)
+    start_nnrpd "$auth_port" readers-auth.conf
+    tls_port=$(free_port)
+    start_nnrpd "$tls_port" readers-auth.conf -S
+    # The user name and password for /auth, readable by its owner only; a copy others may read,
+    # and one with a wrong password.
+    printf '%s\n%s\n' "$reader_user" "$reader_password" > "$state/auth"
+    printf '%s\n%s\n' "$reader_user" "not the password" > "$state/auth-wrong"
+    cp "$state/auth" "$state/auth-open"
+    chmod 0600 "$state/auth" "$state/auth-wrong"
+    chmod 0644 "$state/auth-open"
+    say "$mode_label nnrpd on 127.0.0.1:$nntp_port (open), :$auth_port (ckpasswd, STARTTLS), :$tls_port (ckpasswd, TLS)"
+}
+
+# The NNTP variants of an instance, and the runs of each round. $1 names the variants that
+# read the group in TLS with a password (none, or "tls" for STARTTLS and TLS from the first
+# byte); with "refusals", the runs that must be refused are made in the first round.
+nntp_variants() { # [tls] [refusals]
+    local g='/group=news.answers' ca="/cafile='$short/tls/ca.pem'" auth="/auth='$short_root/artsift/auth'"
+    nntp_names=(nntp)
+    variant nntp nntp "/server='127.0.0.1:$nntp_port' $g"
+    if [[ " $* " == *' tls '* && -n $with_tls ]]; then
+        variant starttls nntp "/server='127.0.0.1:$auth_port' $g /tls=starttls $ca $auth"
+        variant tls nntp "/server='127.0.0.1:$tls_port' $g /tls=implicit $ca $auth"
+        nntp_names+=(starttls tls)
+    fi
+    refusals=
+    if [[ " $* " == *' refusals '* ]]; then
+        refusals=1
+        variant no-auth nntp "/server='127.0.0.1:$auth_port' $g"
+        variant bad-password nntp "/server='127.0.0.1:$auth_port' $g /auth='$short_root/artsift/auth-wrong'"
+        variant open-auth nntp "/server='127.0.0.1:$auth_port' $g /auth='$short_root/artsift/auth-open'"
+        variant plain-auth nntp "/server='127.0.0.1:$auth_port' $g $auth"
+        nntp_names+=(plain-auth)
+        variant wrong-ca nntp "/server='127.0.0.1:$tls_port' $g /tls=implicit /cafile='$short/tls/other.pem' $auth"
+        variant wrong-ca-starttls nntp "/server='127.0.0.1:$auth_port' $g /tls=starttls /cafile='$short/tls/other.pem' $auth"
+        # An nnrpd whose certificate, signed by the test's CA, names another host.
+        host_port=$(free_port)
+        sed -e "s|^tlscertfile:.*|tlscertfile: $tls/elsewhere.pem|" -e "s|^tlskeyfile:.*|tlskeyfile: $tls/elsewhere.key|" \
+            "$root/etc/inn.conf" > "$root/etc/inn-elsewhere.conf"
+        innconf=$root/etc/inn-elsewhere.conf start_nnrpd "$host_port" readers-auth.conf -S
+        variant wrong-host nntp "/server='127.0.0.1:$host_port' $g /tls=implicit $ca $auth"
+        variant no-group nntp "/server='127.0.0.1:$nntp_port' /group=news.answers.none"
+        start_default_ports $with_tls
+    fi
+}
+
+# The default ports, 119 and (with /tls=implicit) 563: nnrpd listens on them in a network
+# namespace of the test's own, which a process sleeping in it keeps, so that nothing else on
+# this machine stands in the way or sees them; the runs of these variants are made in it.
+start_default_ports() { # [tls]
+    local p file flags ready hex pid_file
+    if ! unshare -n true 2>/dev/null; then
+        say "$mode_label no network namespace can be made here: the default ports are left out"
+        return
+    fi
+    unshare -n sleep 3600 &
+    netns=$!
+    for _ in $(seq 40); do
+        [[ $(readlink "/proc/$netns/ns/net") != "$(readlink /proc/self/ns/net)" ]] && break
+        sleep 0.25
+    done
+    nsenter -t "$netns" -n ip link set lo up || die "cannot bring up the loopback device of the test's network namespace"
+    for p in 119 ${1:+563}; do
+        file=readers.conf flags=() pid_file=$root/run/nnrpd.pid
+        if [[ $p == 563 ]]; then file=readers-auth.conf flags=(-S) pid_file=$root/run/nnrpd-563.pid; fi
+        nnrpd_pid_files+=("$pid_file")
+        nsenter -t "$netns" -n env INNCONF="$root/etc/inn.conf" LD_LIBRARY_PATH="$newslib" \
+            "$bindir/nnrpd" -D -f -n -b 127.0.0.1 -p "$p" -c "$root/etc/$file" "${flags[@]}" >> "$root/log/nnrpd.out" 2>&1 &
+        hex=$(printf '%04X' "$p") ready=
+        for _ in $(seq 120); do
+            if [[ -s $pid_file ]] && awk -v p="0100007F:$hex" '$4 == "0A" && $2 == p { f = 1 } END { exit !f }' "/proc/$netns/net/tcp"; then
+                ready=1
+                break
+            fi
+            sleep 0.25
+        done
+        [[ -n $ready ]] || { cat "$root/log/nnrpd.out" >&2; die "nnrpd did not come up on port $p in the test's network namespace"; }
+    done
+    variant port119 nntp "/server=127.0.0.1 /group=news.answers"
+    v_netns[port119]=1
+    nntp_names+=(port119)
+    if [[ -n ${1:-} ]]; then
+        variant port563 nntp "/server=127.0.0.1 /group=news.answers /tls=implicit /cafile='$short/tls/ca.pem' /auth='$short_root/artsift/auth'"
+        v_netns[port563]=1
+        nntp_names+=(port563)
+    fi
+    say "$mode_label nnrpd on 127.0.0.1:119${1:+ and :563 (TLS)} in a network namespace of its own"
+}
+
+nntp_round() { # label
+    # The message names the server as /server gives it, with or without its port.
+    local name server='artsift: news server "127.0.0.1*": '
+    for name in "${nntp_names[@]}"; do nntp_run "$name" "$1"; done
+    if [[ -n ${with_spool:-} ]]; then
+        nntp_run nntp-bat "$1"
+        nntp_run spool-sh "$1"
+        compare_runs "$1" "$1-spool-sh" "$state/spool-sh.last" spool-sh.sh nntp
+        compare_runs "$1" "$1" "$state/lastfind" faqbatch.bat nntp-bat
+    fi
+    if [[ -n $refusals && $1 == first ]]; then
+        nntp_refused no-auth "$1" "$server"'*480*'
+        nntp_refused bad-password "$1" "$server"'AUTHINFO PASS*: 481 *'
+        nntp_refused open-auth "$1" "artsift: *$short_root/artsift/auth-open*"
+        if [[ -n $with_tls ]]; then
+            nntp_refused wrong-ca "$1" "$server"'*certificate*'
+            nntp_refused wrong-ca-starttls "$1" "$server"'STARTTLS*certificate*'
+            nntp_refused wrong-host "$1" "$server"'*certificate*127.0.0.1*'
+        fi
+        nntp_refused no-group "$1" "$server"'GROUP news.answers.none: 411 *'
+    fi
+}
+
+# The README's nightly run on a remote server: its configuration and cron line from the
+# section "On a remote server", with news.example.org replaced by the reader on $auth_port
+# (STARTTLS, ckpasswd) and /cafile added, since the test's CA is not in the system's store,
+# and the host's folders moved into the instance. Run twice as cron runs a line: the first
+# night archives the newest posting of each wanted archive, as posted; the second finds nothing.
+readme_remote_night() {
+    local readme=$repo/README.md night=$root/rnight line cmd n a night_no zip
+    local -a moves=(-e "s|/var/lib/artsift|$short_root/rnight/lib|g" -e "s|/srv/faq|$short_root/rnight/faq|g")
+    mkdir -p "$night/lib/tmp" "$night/lib/articles" "$night/faq" "$night/bin"
+    cp "$artsift" "$night/bin/artsift"
+    awk '/^`\/var\/lib\/artsift\/remote.cfg`:$/ { f = 1; next }
+         f && /^```$/ { if (inside) exit; inside = 1; next }
+         f && inside' "$readme" | sed "${moves[@]}" \
+        -e "s|/server='news.example.org'|/server='127.0.0.1:$auth_port' /cafile='$short/tls/ca.pem'|" > "$night/lib/remote.cfg"
+    grep -q "/server='127.0.0.1:$auth_port'" "$night/lib/remote.cfg" ||
+        die "no configuration with /server='news.example.org' after \`/var/lib/artsift/remote.cfg\`: in README.md"
+    line=$(grep -m1 '^30 4 \* \* \*  news  .*remote.cfg' "$readme") || die "no cron line with remote.cfg in README.md"
+    cmd=$(sed "${moves[@]}" <<< "${line#30 4 \* \* \*  news  }")
+    printf '%s\n%s\n' "$reader_user" "$reader_password" > "$night/lib/auth"
+    chmod 0600 "$night/lib/auth"
+    chown -R news:news "$night"
+
+    local -A copy_of=() newest=()
+    while read -r a n; do copy_of[${a,,}]=$n; done < <(
+        sed -n "s|^/archive='\([^']*\)' /name=\([^ ]*\).*|\1 \2|p" "$night/lib/remote.cfg")
+    zip=$(sed -n "s|^/file='\([^']*\)'.*|\1|p" "$night/lib/remote.cfg")
+    : > "$night/expect.matches"
+    for n in $(printf '%s\n' "${!posting_at[@]}" | sort -n); do
+        a=${archive_at[$n]-}
+        [[ -n $a && -n ${copy_of[${a,,}]-} ]] || continue
+        printf '%s%s (%s)\n' "${short_root//\//\\}\\rnight\\lib\\articles\\" "$n" "$a" >> "$night/expect.matches"
+        if ((n > ${newest[${a,,}]:-0})); then newest[${a,,}]=$n; fi
+    done
+    for night_no in 1 2; do
+        local status=0
+        (cd / && as_news env -i PATH="$short_root/rnight/bin:/usr/bin:/bin" HOME=/ SHELL=/bin/sh LOGNAME=news \
+            sh -c "$cmd" > "$night/mail.$night_no" 2>&1) || status=$?
+        if [[ $status != $((night_no - 1)) ]]; then
+            failures=$((failures + 1))
+            say "MISMATCH in the README's remote night $night_no: the cron line ended with status $status" >&2
+        fi
+        if [[ -s $night/mail.$night_no ]]; then
+            failures=$((failures + 1))
+            say "MISMATCH in the README's remote night $night_no: cron would mail:" >&2
+            cat "$night/mail.$night_no" >&2
+        fi
+    done
+    check_same "the README's remote nights: matches.log" "$night/expect.matches" "$night/lib/matches.log"
+    printf '%u\r\n' "$(printf '%s\n' "${!posting_at[@]}" | sort -n | tail -n 1)" > "$night/expect.last"
+    check_same "the README's remote nights: saved number" "$night/expect.last" "$night/lib/lastfind-remote"
+    for a in "${!newest[@]}"; do
+        unzip -p "$root/rnight/faq/${zip##*/}" "${copy_of[$a]}" > "$night/member" 2>/dev/null || true
+        check_same "the README's remote nights: ${copy_of[$a]} (unzip -p)" "$root/posted/${newest[$a]}" "$night/member"
+    done
+    [[ -z $(ls -A "$night/lib/tmp") ]] || { failures=$((failures + 1)); say "MISMATCH: copies left in the remote night's tmp/" >&2; }
+    say "the README's remote cron line, two nights: $(wc -l < "$night/lib/matches.log") matches," \
+        "$(unzip -Z1 "$root/rnight/faq/${zip##*/}" 2>/dev/null | tr '\n' ' ')in ${zip##*/}"
+}
+
 test_instance() { # wireformat
     local mode=$1
     mode_label="wireformat $mode:"
@@ -540,29 +1067,79 @@ test_instance() { # wireformat
     state=$root/artsift
     local dir=$short_root/articles/news/answers/
     ((${#dir} <= 53)) || die "spool name $dir is longer than artsift takes"
-    dos_answers=${dir//\//\\}
+    # The runs of artsift.cfg: DOS batch files, 16-bit numbers.
+    dos_run() { # label
+        dir=$short_root/articles/news/answers/
+        dos_answers=${dir//\//\\}
+        cfg=$state/artsift.cfg last_file=$state/lastfind batch_file=$state/faqbatch.bat numbers=16 script=bat
+        saved=$dos_saved
+        run_artsift "$1"
+        dos_saved=$saved
+    }
     sed -e "s|@SHORT@|$short_root|g" "$here/artsift.cfg.in" > "$state/artsift.cfg"
-    cfg=$state/artsift.cfg last_file=$state/lastfind batch_file=$state/faqbatch.bat numbers=16 script=bat
 
-    saved=0
+    dos_saved=0
     archive_at=()
+    posting_at=()
+    member_at=()
     start_innd
     say "$mode_label innd $innd_pid on 127.0.0.1:$port, spool $answers"
+    start_readers
+    variant spool-sh spool
+    variant_bat nntp-bat "/server='127.0.0.1:$nntp_port' /group=news.answers"
+    with_spool=1
+    if [[ $mode == true ]]; then nntp_variants tls refusals; else nntp_variants; fi
 
     for posting in "${round1[@]}"; do inject "$posting"; done
     check_active
     check_line_ends "$mode"
+    check_readers
     say "$mode_label first postings filed as $(numbers)"
-    run_artsift first
+    dos_run first
+    nntp_round first
 
     for posting in "${round2[@]}"; do inject "$posting"; done
     check_active
     check_line_ends "$mode"
-    say "$mode_label two more filed, news.answers now $(numbers)"
-    run_artsift second
-    run_artsift third
+    say "$mode_label three more filed, news.answers now $(numbers)"
+    dos_run second
+    nntp_round second
+    dos_run third
+    nntp_round third
+    with_spool=
+    if [[ $mode == true && -n $with_tls ]]; then readme_remote_night; fi
 
     stop_innd
+}
+
+# CNFS: every article in one buffer file, and no directory to list. INN stores wire format
+# there whatever wireformat says (inn.conf(5): it is only used with tradspool), so the buffer
+# must hold CR LF with wireformat: false as with true. Only NNTP can read it.
+test_cnfs() { # wireformat
+    mode_label="cnfs, wireformat $1:"
+    storage=cnfs
+    setup_instance "cnfs-$1" "$1"
+    state=$root/artsift
+    archive_at=()
+    posting_at=()
+    member_at=()
+    start_innd
+    say "$mode_label innd $innd_pid on 127.0.0.1:$port, buffer $root/cycbuffs/one"
+    start_readers
+    nntp_variants tls
+
+    for posting in "${round1[@]}"; do inject "$posting"; done
+    grep -q -a $'^Archive-name: unix-faq/faq/part1\r$' "$root/cycbuffs/one" ||
+        die "the CNFS buffer does not hold the articles in wire format"
+    [[ ! -e $root/articles/news ]] || die "INN wrote a tradspool directory although storage.conf says cnfs"
+    check_readers
+    say "$mode_label first postings filed as $(printf '%s\n' "${!posting_at[@]}" | sort -n | tr '\n' ' ')"
+    nntp_round first
+    for posting in "${round2[@]}"; do inject "$posting"; done
+    nntp_round second
+    nntp_round third
+    stop_innd
+    storage=tradspool
 }
 
 # The configuration of the shell-script runs: the rows of artsift.cfg, with archives and
@@ -598,6 +1175,7 @@ test_high() {
     archive_at=()
     member_at=()
     saved16=0 saved32=0
+    posting_at=()
     start_innd
     say "$mode_label innd $innd_pid on 127.0.0.1:$port, spool $answers"
 
@@ -620,7 +1198,7 @@ test_high() {
 
     for posting in "${round2[@]}"; do inject "$posting"; done
     check_active
-    say "$mode_label two more filed, news.answers now $(numbers)"
+    say "$mode_label three more filed, news.answers now $(numbers)"
     sixteen; saved=$saved16; run_artsift second-16; saved16=$saved
     thirty_two; saved=$saved32; run_artsift second-32; saved32=$saved
     thirty_two; saved=$saved32; run_artsift third-32; saved32=$saved
@@ -706,9 +1284,29 @@ readme_night() {
         "$(unzip -Z1 "$root/night/faq/${zip##*/}" 2>/dev/null | tr '\n' ' ')in ${zip##*/}"
 }
 
-test_instance true
-test_instance false
-test_high
+tls=$inn_base/tls
+make_certificates
+# A program built without TLS says so when given /tls; its runs in TLS are then left out, and
+# the last line says so.
+with_tls=1
+mkdir -p "$inn_base/probe"
+printf '%s\n' "/dir='$inn_base/probe/' /last='$inn_base/probe/last' /batch='$inn_base/probe/b.sh' /script=sh" \
+    "/archive='x' /file='$inn_base/probe/x.zip' /name=x" > "$inn_base/probe/probe.cfg"
+probe=$("$artsift" "$inn_base/probe/probe.cfg" "/server='127.0.0.1:1'" /group=x /tls=implicit /timeout=5 2>&1) || true
+if [[ $probe == *'no TLS on this host'* ]]; then
+    with_tls=
+    say "this artsift has no TLS: its runs in TLS are left out"
+fi
+for t in ${INN_TESTS:-wire plain cnfs cnfs-wire high}; do
+    case $t in
+        wire) test_instance true ;;
+        plain) test_instance false ;;
+        cnfs) test_cnfs false ;;
+        cnfs-wire) test_cnfs true ;;
+        high) test_high ;;
+        *) die "INN_TESTS: no test $t" ;;
+    esac
+done
 
 for pid in "${innd_pids[@]}"; do
     if alive "$pid"; then die "innd $pid of this test still runs"; fi
