@@ -556,6 +556,11 @@ TEST(nntp_configuration, server_and_group_go_together)
          "artsift: \"cfg\" line 2: value of /tls is neither starttls nor implicit\n"},
         {"a timeout of 0", "/server=localhost /group=g /timeout=0\n",
          "artsift: \"cfg\" line 2: value of /timeout is not a number of seconds above 0\n"},
+        // The colon moves the value on: it would be the port, taken for the host.
+        {"a port without quotes", "/server=localhost:119 /group=g\n",
+         "artsift: \"cfg\" line 2: value of /server holds a colon outside quotes; write /server='HOST:PORT'\n"},
+        {"a port after a quoted host", "/server='localhost':119 /group=g\n",
+         "artsift: \"cfg\" line 2: value of /server holds a colon outside quotes; write /server='HOST:PORT'\n"},
     };
     for (const auto &c : cases) {
         scratch_dir dir;

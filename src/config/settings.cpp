@@ -204,6 +204,16 @@ int adds_row()
     return switch_value(ROW_KEY, nullptr) != nullptr;
 }
 
+// Returns 1 when the value of the entry `i` does not start where its name ends: a colon or an
+// equals sign outside quotes moved it on, as in /server=host:119, whose value is 119.
+int value_moved(int i)
+{
+    const char *start = switches.names[i] + strlen(switches.names[i]) + 1;
+    if (*start == '\'' || *start == '"')
+        ++start;
+    return switches.values[i] != nullptr && switches.values[i] != start;
+}
+
 // Returns 0 when the line's news server settings can be applied, else -1, saying why.
 int check_server()
 {
@@ -212,6 +222,10 @@ int check_server()
     unsigned port;
     if (server != nullptr && !net_available())
         return refuse("/%s: this program has no network on this host", "server");
+    // Any other value is taken as the switch syntax gives it, but a server named by its port
+    // alone would be a connection to a host that was never meant.
+    if (server != nullptr && value_moved(switch_index("server")))
+        return refuse("value of /%s holds a colon outside quotes; write /server='HOST:PORT'", "server");
     if (server != nullptr && split_server(server, host, sizeof host, &port) < 0)
         return refuse("value of /%s is not HOST, HOST:PORT or [ADDRESS]:PORT", "server");
     if (switch_value("tls", nullptr) != nullptr && !net_tls_available())
