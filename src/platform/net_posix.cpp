@@ -8,6 +8,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <stdarg.h>
 #include <stdio.h>
@@ -240,6 +242,11 @@ long net_receive(char *buf, size_t size)
 {
     if (sock < 0)
         return net_host_fail("not connected");
+    // A server that writes a reply in pieces waits for each piece's acknowledgement before the
+    // next, and the kernel would hold it back some 40 ms: acknowledge at once. Linux falls back
+    // to holding it after a while, so this is said again before every read.
+    int on = 1;
+    setsockopt(sock, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
     if (net_tls_on())
         return net_tls_receive(buf, size);
     for (;;) {
