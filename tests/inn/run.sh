@@ -247,10 +247,14 @@ show_logs() {
     done
 }
 
+# A port that nothing listens on, below the range the kernel hands out to outgoing connections,
+# so that no connection of this machine's can hold it when innd or nnrpd binds it.
 free_port() {
-    local p
+    local p low
+    read -r low _ < /proc/sys/net/ipv4/ip_local_port_range
+    (( low > 12000 )) || low=32768
     for _ in $(seq 50); do
-        p=$((20000 + RANDOM % 20000))
+        p=$((10000 + RANDOM % (low - 10000)))
         if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then
             echo "$p"
             return
