@@ -79,7 +79,7 @@ void run_program(int argc, char **argv)
     // was, as /nolast would otherwise set it to 0; the run ends as one that found nothing. With a
     // news server the group is read from it instead, and the articles found are fetched into the
     // spool directory.
-    const article_source *source = settings.server[0] != '\0' ? nntp_source(last) : spool_source(spool);
+    const article_source *source = settings.server[0] != '\0' ? nntp_source() : spool_source(spool);
     scan_result found = scan_articles(source, last);
     if (!found.searched)
         fprintf(stderr, "%s: cannot search spool directory \"%s\"\n", PROGRAM_NAME, spool);

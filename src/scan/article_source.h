@@ -24,10 +24,11 @@ struct article_source {
     int whole;          // 1 when a listing gives every article up to the highest number it gives,
                         // none arriving meanwhile, so that nothing is looked up after it
 
-    // Calls `listed` for every name of the source, in the listing's order; with `wanted` (which
-    // may be null) the source may fetch the wanted articles ahead of the listing. Returns 0, or -1
-    // when the source cannot be listed whole (after the calls for what it gave).
-    int (*list)(article_listed listed, article_wanted wanted);
+    // Calls `listed` for every name of the source, in the listing's order; the source may leave
+    // out the articles numbered `above` or lower, which the selection passes over anyway. With
+    // `wanted` (which may be null) the source may fetch the wanted articles ahead of the listing.
+    // Returns 0, or -1 when the source cannot be listed whole (after the calls for what it gave).
+    int (*list)(uint32_t above, article_listed listed, article_wanted wanted);
 
     // Returns the path that the report names article `n` by, in a buffer the next call
     // overwrites, when a listing would give it now; null when it would not.

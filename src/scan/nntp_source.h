@@ -6,12 +6,9 @@
 
 #include "scan/article_source.h"
 
-#include <stdint.h>
-
-// Returns the source of the group settings.group on settings.server, listing the articles
-// numbered above `last`; reads the auth file first when one is set, and stops the run when it
+// Returns the source of the group settings.group on settings.server; reads the auth file first when one is set, and stops the run when it
 // cannot be read or others may read it. A failure of the server, or a reply that is not what it
 // should be, stops the run (status 1) with a message that names the step and the reply.
-const article_source *nntp_source(uint32_t last);
+const article_source *nntp_source();
 
 #endif

@@ -3,7 +3,7 @@
 #include "scan/nntp_source.h"
 #include "common/stop.h"
 
-const article_source *nntp_source(uint32_t)
+const article_source *nntp_source()
 {
     stop_run(1, "this program has no network on this host\n");
 }

@@ -439,8 +439,9 @@ void list_range(article_listed listed, const group_range &range)
     list_by_head(listed, range);
 }
 
-int list_group(article_listed listed, article_wanted)
+int list_group(uint32_t above, article_listed listed, article_wanted)
 {
+    first_wanted = above + 1 != 0 ? above + 1 : above;
     group_range range = open_session();
     if (range.low <= range.high)
         list_range(listed, range);
@@ -571,7 +572,7 @@ article_source nntp = {"", 1, list_group, look_up, open_article, article_age, pa
 
 }  // namespace
 
-const article_source *nntp_source(uint32_t last)
+const article_source *nntp_source()
 {
     if (split_server(settings.server, host, sizeof host, &port) < 0)
         stop_run(1, "news server \"%s\" is not HOST[:PORT]\n", settings.server);
@@ -579,7 +580,6 @@ const article_source *nntp_source(uint32_t last)
         read_auth();
     if (dirscan_directory(settings.dir, report_dir) < 0)
         snprintf(report_dir, sizeof report_dir, "%s", settings.dir);
-    first_wanted = last + 1 != 0 ? last + 1 : last;
     in_at = in_len = 0;
     held_cr = 0;
     nntp.where = settings.dir;

@@ -248,7 +248,7 @@ int take_late_arrivals()
     if (missed == 0)
         return 0;
     if (missed > LATE_LOOKUPS)
-        return source->list(take_late, nullptr);
+        return source->list(last_search, take_late, nullptr);
     // Most missed numbers are articles that were cancelled or have expired: one failed look-up
     // each.
     unsigned i = 0;
@@ -268,7 +268,7 @@ scan_result scan_articles(const article_source *from, uint32_t last)
     source = from;
     last_search = highest_seen = last;
     scan_result result = {0, 0};
-    if (source->list(select_listed, wanted_article) < 0 || (!source->whole && take_late_arrivals() < 0)) {
+    if (source->list(last_search, select_listed, wanted_article) < 0 || (!source->whole && take_late_arrivals() < 0)) {
         result.highest = highest_seen;
         return result;
     }

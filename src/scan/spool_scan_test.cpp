@@ -26,7 +26,7 @@ std::vector<std::string> listing;
 std::string listing_dir;  // with its separator
 std::string listed_path;
 
-int list_in_order(article_listed listed, article_wanted)
+int list_in_order(uint32_t, article_listed listed, article_wanted)
 {
     for (const std::string &name : listing) {
         std::string path = listing_dir + name;
@@ -264,7 +264,7 @@ uint32_t gone_at_fetch = 0;
 int finished = 0;
 int looked_up = 0;
 
-int list_told(article_listed listed, article_wanted)
+int list_told(uint32_t, article_listed listed, article_wanted)
 {
     for (const told_article &a : told)
         listed(a.name, ("news/" + std::string(a.name)).c_str(), a.archive);

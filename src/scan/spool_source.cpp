@@ -44,7 +44,8 @@ int pass_on(scan_record *record)
     return 0;
 }
 
-int list_spool(article_listed listed, article_wanted wanted)
+// A directory cannot be listed from a number on, so `above` is left to the selection.
+int list_spool(uint32_t, article_listed listed, article_wanted wanted)
 {
     listed_to = listed;
     wanted_by = wanted;
