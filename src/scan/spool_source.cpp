@@ -1,6 +1,7 @@
 // The spool as an article source. A listing is one scan of the directory under the archive
 // attribute, so that only regular files (and links to them) are given; while the first one
-// runs, read-ahead helpers are told of every wanted file the scan takes. The match report names
+// runs, read-ahead helpers are told of every file the selection opens, which are the wanted ones
+// in listing order. The match report names
 // an article as the listing gives its path: the directory in the scanner's normalized form.
 #include "scan/spool_source.h"
 #include "common/article_path.h"
@@ -20,7 +21,6 @@ char report_path[PATHSIZE + NAMESIZE];
 char article[PATHSIZE];
 
 article_listed listed_to = nullptr;
-article_wanted wanted_by = nullptr;
 
 // Returns the path of article `n` in the spool, in a buffer the next call overwrites.
 const char *path_of(uint32_t n)
@@ -29,8 +29,8 @@ const char *path_of(uint32_t n)
     return article;
 }
 
-// The scanner's callback: hands every name on, and tells the read-ahead helpers of each one
-// that the selection takes. The name lies within the record's path, so its directory part fits.
+// The scanner's callback: hands every name on. The name lies within the record's path, so its
+// directory part fits.
 int pass_on(scan_record *record)
 {
     if (report_dir[0] == '\0') {
@@ -38,8 +38,6 @@ int pass_on(scan_record *record)
         memcpy(report_dir, record->path, len);
         report_dir[len] = '\0';
     }
-    if (wanted_by != nullptr && wanted_by(record->name))
-        read_ahead_taken();
     listed_to(record->name, record->path, nullptr);
     return 0;
 }
@@ -48,7 +46,6 @@ int pass_on(scan_record *record)
 int list_spool(uint32_t, article_listed listed, article_wanted wanted)
 {
     listed_to = listed;
-    wanted_by = wanted;
     if (wanted != nullptr)
         read_ahead_start(spool_dir, wanted);
     int scanned = dirscan(spool_dir, ATTR_ARCHIVE, pass_on);
@@ -66,8 +63,11 @@ const char *look_up(uint32_t n)
     return report_path;
 }
 
+// The selection opens every article it takes, once, so the helpers learn of each one here, before
+// its open; once the first listing has ended they run no more and are told nothing.
 text_file *open_article(uint32_t n, int *unreadable)
 {
+    read_ahead_taken();
     const char *path = path_of(n);
     text_file *f = text_open_listed(path);
     // An open that lacked a descriptor gets back those of the read-ahead helpers.
