@@ -30,7 +30,11 @@ skip_rest() {
 
 is_root=0
 [[ $(id -u) == 0 ]] && is_root=1
-((is_root)) || say "as $(id -un), not root: the package is built and checked with lintian; its install needs root and is skipped"
+if ((is_root)); then
+    say "its install needs root: running as root, so the package is built, checked, installed, run and removed"
+else
+    say "its install needs root: as $(id -un) the package is built and checked with lintian, and the install is skipped"
+fi
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
 bash "$repo/scripts/setup.sh" dpkg-dev debhelper lintian systemd zip unzip

@@ -81,6 +81,7 @@ say() { printf 'inn test: %s\n' "$*"; }
 die() { printf 'inn test: %s\n' "$*" >&2; exit 1; }
 
 [[ $(id -u) == 0 ]] || die "must run as root (innd is started as root and becomes news)"
+say "needs root, as innd is started as root and becomes news: running as root"
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 
