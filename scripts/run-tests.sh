@@ -45,7 +45,7 @@ sanitized() {
 # innd is started as root and drops to the user news; another user cannot start it.
 inn() {
   if [ "$(id -u)" -ne 0 ]; then
-    echo "needs root: innd is started as root and becomes the user news (as root: bash tests/inn/run.sh)" \
+    echo "needs root: innd is started as root and becomes the user news; run bash tests/inn/run.sh as root" \
       >"$ARTSIFT_SKIP_NOTE"
     return 77
   fi
@@ -91,7 +91,7 @@ echo
 echo "== summary ($(id -un), $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg))"
 failed=0
 for i in "${!names[@]}"; do
-  printf '%-28s %-8s %7s  %s\n' "${names[$i]}" "${results[$i]}" "${times[$i]}" "${notes[$i]}"
+  printf '%-28s %-8s %7s%s\n' "${names[$i]}" "${results[$i]}" "${times[$i]}" "${notes[$i]:+  ${notes[$i]}}"
   [ "${results[$i]}" = failed ] && failed=$((failed + 1))
 done
 [ $failed -eq 0 ] || { echo "== $failed of ${#names[@]} suites failed"; exit 1; }
