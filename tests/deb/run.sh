@@ -111,10 +111,10 @@ ours=1
 # /run/user are empty and closed, /tmp and /var/tmp are its own, /dev holds only the harmless
 # devices, /proc shows only its own processes and /sys is read-only. Both output streams go to
 # $work/journal, one stream as the journal's is, named by JOURNAL_STREAM; the status to
-# $work/status. The unit must ask for each of these settings as emulated here; what cannot be
-# emulated (the system call filter, the address families, memory that is never both writable and
-# executable) is checked from the calls of one run under strace (run_service trace) and with
-# systemd-analyze. With the word trace, strace writes the run's system calls to $work/strace.
+# $work/status. The unit must ask for each of these settings as emulated here. Of those that
+# cannot be emulated, the system call filter and memory that is never both writable and
+# executable are checked from the calls of one run under strace (with the word trace, written to
+# $work/strace), the others (address families, namespaces, realtime) by systemd-analyze.
 unit=/lib/systemd/system/artsift.service
 unit_key() { sed -n "s/^$1=//p" "$unit"; }
 emulated=(User=news Group=news ProtectSystem=strict ReadWritePaths=/var/lib/artsift StateDirectory=artsift
