@@ -3,8 +3,10 @@
 # checks the .deb and the .changes with lintian, installs it, and runs what a news admin relies
 # on: the conffile, the state directory owned by news, the units (checked by systemd-analyze,
 # as no systemd runs here), a nightly run that stays quiet until configured, one configured row
-# run as the service would run it, with its archive checked byte for byte; then removal, purge,
-# and an upgrade from an earlier build that keeps an edited conffile.
+# run as the service would run it, under its sandbox, with its archive checked byte for byte and
+# what it writes to the journal, to syslog and to cron's mail on good and failing nights, at
+# their priorities; then removal, purge, and an upgrade from an earlier build that keeps an
+# edited conffile.
 #
 #   tests/deb/run.sh
 #
@@ -37,7 +39,7 @@ else
 fi
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
-bash "$repo/scripts/setup.sh" dpkg-dev debhelper lintian systemd zip unzip
+bash "$repo/scripts/setup.sh" dpkg-dev debhelper lintian systemd zip unzip strace
 
 work=$(mktemp -d)
 spool_root=
@@ -102,47 +104,101 @@ if dpkg-query -W artsift >/dev/null 2>&1 || [[ -e /var/lib/artsift ]]; then
 fi
 ours=1
 
-# Runs the service's command as the unit would: as its user, with the environment systemd gives
-# a service of a user, in / and in a mount namespace that makes the system read-only but for
-# ReadWritePaths= and gives it a /tmp of its own. Output goes to $work/out and $work/err, the
-# status to $work/status.
+# Runs the service's command as the unit would, as far as that can be done without systemd: as
+# its user, with the environment systemd gives a service of a user, in /, with no capability left
+# to gain or keep, with its file mode mask, in a namespace of its own for the host name and one
+# for mounts in which every file system is read-only but ReadWritePaths=, /home, /root and
+# /run/user are empty and closed, /tmp and /var/tmp are its own, /dev holds only the harmless
+# devices, /proc shows only its own processes and /sys is read-only. Both output streams go to
+# $work/journal, one stream as the journal's is, named by JOURNAL_STREAM; the status to
+# $work/status. The unit must ask for each of these settings as emulated here. Of those that
+# cannot be emulated, the system call filter and memory that is never both writable and
+# executable are checked from the calls of one run under strace (with the word trace, written to
+# $work/strace), the others (address families, namespaces, realtime) by systemd-analyze.
 unit=/lib/systemd/system/artsift.service
 unit_key() { sed -n "s/^$1=//p" "$unit"; }
-run_service() {
-    local user group command rw
-    user=$(unit_key User) group=$(unit_key Group) command=$(unit_key ExecStart) rw=$(unit_key ReadWritePaths)
+emulated=(User=news Group=news ProtectSystem=strict ReadWritePaths=/var/lib/artsift StateDirectory=artsift
+          PrivateTmp=yes ProtectHome=yes PrivateDevices=yes ProtectKernelTunables=yes ProtectControlGroups=yes
+          ProtectKernelLogs=yes ProtectProc=invisible ProcSubset=pid ProtectHostname=yes NoNewPrivileges=yes
+          CapabilityBoundingSet= UMask=0027 StandardOutput=journal StandardError=journal SyslogLevelPrefix=yes)
+as_unit='
+    set -e
+    umask "$1"; rw=$2; shift 2
+    mount -n --make-rprivate /
+    findmnt -rn -o TARGET | while read -r t; do
+        printf -v t "%b" "$t"
+        case $t in /dev|/dev/*|/proc|/proc/*|/sys|/sys/*) ;; *) mount -n -o remount,bind,ro "$t" ;; esac
+    done
+    mount -n --bind "$rw" "$rw" && mount -n -o remount,bind,rw "$rw"
+    for d in /home /root /run/user; do [[ ! -d $d ]] || mount -n -t tmpfs -o mode=000 tmpfs "$d"; done
+    mount -n -t tmpfs -o mode=1777 tmpfs /tmp && mount -n -t tmpfs -o mode=1777 tmpfs /var/tmp
+    mkdir /tmp/dev && mount -n -t tmpfs -o mode=755 tmpfs /tmp/dev
+    for n in null zero full random urandom tty; do touch "/tmp/dev/$n" && mount -n --bind "/dev/$n" "/tmp/dev/$n"; done
+    mkdir /tmp/dev/pts /tmp/dev/shm && ln -s /proc/self/fd /tmp/dev/fd
+    ln -s /proc/self/fd/0 /tmp/dev/stdin && ln -s /proc/self/fd/1 /tmp/dev/stdout && ln -s /proc/self/fd/2 /tmp/dev/stderr
+    mount -n --move /tmp/dev /dev && rmdir /tmp/dev
+    mount -n -t proc -o hidepid=invisible,subset=pid proc /proc
+    findmnt -rn -o TARGET | grep -E "^/sys(/|$)" | while read -r t; do mount -n -o remount,bind,ro "$t"; done
+    exec "$@"'
+run_service() { # [trace]
+    local setting user command trace=()
+    for setting in "${emulated[@]}"; do
+        grep -qxF "$setting" "$unit" || die "$unit does not say $setting, as the test emulates it"
+    done
+    user=$(unit_key User) command=$(unit_key ExecStart)
+    if [[ ${1:-} == trace ]]; then
+        install -o "$user" -m 600 /dev/null "$work/strace"
+        trace=(strace -f -qq -o /proc/self/fd/3)
+    fi
+    : >"$work/journal"
     local status=0
-    unshare -m sh -c '
-        mount --make-rprivate / && mount --bind "$1" "$1" && mount -o remount,bind,ro / &&
-        mount -t tmpfs tmpfs /tmp && shift && exec "$@"' sh "$rw" \
-        setpriv --reuid="$user" --regid="$group" --init-groups --no-new-privs \
+    unshare -m -u bash -c "$as_unit" bash "$(unit_key UMask)" "$(unit_key ReadWritePaths)" \
+        setpriv --reuid="$user" --regid="$(unit_key Group)" --init-groups --no-new-privs \
+        --bounding-set=-all --inh-caps=-all \
         env -i -C / PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
         USER="$user" LOGNAME="$user" HOME="$(getent passwd "$user" | cut -d: -f6)" SHELL=/usr/sbin/nologin \
-        STATE_DIRECTORY=/var/lib/artsift $command >"$work/out" 2>"$work/err" || status=$?
+        STATE_DIRECTORY=/var/lib/artsift JOURNAL_STREAM="$(stat -c %d:%i "$work/journal")" \
+        "${trace[@]}" $command 3>>"$work/strace" >>"$work/journal" 2>&1 || status=$?
     echo "$status" >"$work/status"
 }
 # Runs the command of the cron.d entry as its user, with cron's environment and a logger that
-# writes what it is given to $work/syslog; with the word systemd, on a host where systemd runs.
-run_cron() {
+# writes what it is given to $work/syslog (with the word nosyslog, one that fails as logger does
+# where no syslog daemon runs); with the word systemd, on a host where systemd runs. Standard
+# output goes to $work/out, standard error to $work/err (what cron mails), the status to
+# $work/status.
+run_cron() { # [systemd|nosyslog]
     local line user command systemd=()
     [[ ${1:-} == systemd ]] && systemd=(unshare -m sh -c 'mount -t tmpfs tmpfs /run && mkdir -p /run/systemd/system && exec "$@"' sh)
     line=$(grep -v '^#' /etc/cron.d/artsift | grep .)
     user=$(awk '{ print $6 }' <<< "$line")
     command=$(sed -E 's/^([^ ]+ +){5}[^ ]+ +//' <<< "$line")
     mkdir -p "$work/bin"
-    # Like logger, it logs nothing when given no line.
-    printf '#!/bin/sh\nin=$(cat)\n[ -z "$in" ] || printf "logger %%s\\n%%s\\n" "$*" "$in" >>%s/syslog\n' "$work" >"$work/bin/logger"
+    if [[ ${1:-} == nosyslog ]]; then
+        printf '#!/bin/sh\necho "logger: socket /dev/log: No such file or directory" >&2\nexit 1\n' >"$work/bin/logger"
+    else
+        printf '#!/bin/sh\nprintf "logger %%s\\n" "$*" >>%s/syslog\n' "$work" >"$work/bin/logger"
+    fi
     chmod 755 "$work/bin/logger"
     : >"$work/syslog"
     chmod 666 "$work/syslog"
+    local status=0
     "${systemd[@]}" setpriv --reuid="$user" --regid="$user" --init-groups env -i -C / \
-        PATH="$work/bin:/usr/bin:/bin" SHELL=/bin/sh HOME=/ LOGNAME="$user" sh -c "$command" || true
+        PATH="$work/bin:/usr/bin:/bin" SHELL=/bin/sh HOME=/ LOGNAME="$user" sh -c "$command" \
+        >"$work/out" 2>"$work/err" || status=$?
+    echo "$status" >"$work/status"
 }
 # Every file under /var/lib/artsift with its owner and bytes.
 state_listing() { find /var/lib/artsift -printf '%p %u:%g %s\n' | sort; }
-expect_quiet() { # what
-    [[ $(cat "$work/status") == 0 && ! -s $work/out && ! -s $work/err ]] ||
-        die "$1: status $(cat "$work/status"), output $(cat "$work/out" "$work/err")"
+# The service's journal stream, the cron entry's syslog, output and error, and the status are
+# what is given; without a second argument, the run said nothing and ended with status 0.
+expect_service() { # what [journal [status]]
+    [[ $(cat "$work/journal") == "${2:-}" && $(cat "$work/status") == "${3:-0}" ]] ||
+        die "$1: status $(cat "$work/status"), journal:"$'\n'"$(cat "$work/journal")"
+}
+expect_cron() { # what [syslog [out [err [status]]]]
+    [[ $(cat "$work/syslog") == "${2:-}" && $(cat "$work/out") == "${3:-}" && $(cat "$work/err") == "${4:-}" &&
+       $(cat "$work/status") == "${5:-0}" ]] ||
+        die "$1: status $(cat "$work/status"), syslog:"$'\n'"$(cat "$work/syslog")"$'\n'"output:"$'\n'"$(cat "$work/out")"$'\n'"error:"$'\n'"$(cat "$work/err")"
 }
 
 dpkg -i "$deb" >/dev/null || die "dpkg -i $deb failed"
@@ -167,9 +223,9 @@ unzip -p "$work/example/unix.zip" unix1.faq | cmp -s - "$work/example/spool/1206
 # Until a row is configured, neither the service nor the cron entry does or says anything.
 before=$(state_listing)
 run_service
-expect_quiet "the service with no row configured"
+expect_service "the service with no row configured"
 run_cron
-[[ ! -s $work/syslog ]] || die "the cron entry with no row configured logged: $(cat "$work/syslog")"
+expect_cron "the cron entry with no row configured"
 [[ $(state_listing) == "$before" ]] || die "a run with no row configured wrote: $(state_listing)"
 say "with no row configured, the service and the cron entry do nothing and say nothing"
 
@@ -191,39 +247,99 @@ chmod -R a+rX "$spool_root"
 sed -i -e "s#^/dir=.*#/dir='$spool/'#" -e "s@^#\(/file='/var/lib/artsift/archives/unix.zip'\)@\1@" \
     -e "s@^#\(/archive='unix-faq/faq/part1'\)@\1@" /etc/news/artsift.cfg
 
-run_service
+# The report at info priority, in the listing's order, then the summary; artsift's banner is not
+# passed on.
+run_service trace
 dos_spool=$(tr 'A-Z/' 'a-z\\' <<< "$spool")
-expected_report=$(printf '%s\\%s (unix-faq/faq/part1)\n' "$dos_spool" 70211 "$dos_spool" 70213)
-[[ $(cat "$work/status") == 0 ]] || die "the configured service failed: $(cat "$work/status") $(cat "$work/err")"
-[[ $(sort "$work/out") == "$expected_report" ]] || die "the service reported: $(cat "$work/out")"
-[[ $(cat "$work/err") == "$(artsift --version 2>&1 >/dev/null)" ]] || die "the service said: $(cat "$work/err")"
+report() { local n; for n; do printf '<6>%s\\%s (unix-faq/faq/part1)\n' "$dos_spool" "$n"; done; }
+[[ $(cat "$work/status") == 0 ]] || die "the configured service failed: $(cat "$work/status") $(cat "$work/journal")"
+[[ $(head -n -1 "$work/journal" | sort) == "$(report 70211 70213)" &&
+   $(tail -n 1 "$work/journal") == '<6>artsift: articles up to 70214 looked at, 2 postings found, 1 archived, 70214 saved' ]] ||
+    die "the service said: $(cat "$work/journal")"
 archive=/var/lib/artsift/archives/unix.zip
 [[ $(unzip -Z1 "$archive") == unix1.faq ]] || die "$archive holds: $(unzip -Z1 "$archive")"
 unzip -p "$archive" unix1.faq | cmp -s - "$spool/70213" || die "$archive holds another unix1.faq than article 70213"
-[[ $(stat -c %U "$archive") == news ]] || die "$archive is not owned by news"
+[[ $(stat -c '%U:%G %a' "$archive") == 'news:news 640' ]] || die "$archive is $(stat -c '%U:%G %a' "$archive")"
 [[ $(od -An -c /var/lib/artsift/lastfind | tr -s ' ') == ' 7 0 2 1 4 \r \n' ]] ||
     die "the script saved $(od -An -c /var/lib/artsift/lastfind)"
 [[ -z $(ls -A /var/lib/artsift/tmp) ]] || die "copies are left in /var/lib/artsift/tmp"
 
-# Nothing new is no failure, and stays quiet but for the banner; a spool that cannot be
-# searched is one, with artsift's message.
+# The settings that work in the kernel's system call filter, which the emulation cannot apply:
+# every call of that run (artsift, its script, zip and the nightly's tools) is one the unit's
+# filter lets through, and none maps memory both writable and executable.
+syscall_set() { # @group: its calls, with the groups in it expanded
+    local s
+    systemd-analyze syscall-filter "$1" | sed -e 1d -e 's/^ *//' | grep -v -e '^#' -e '^$' | while read -r s; do
+        if [[ $s == @* ]]; then syscall_set "$s"; else echo "$s"; fi
+    done
+}
+for setting in SystemCallFilter=@system-service MemoryDenyWriteExecute=yes; do
+    grep -qxF "$setting" "$unit" || die "$unit does not say $setting, as the test checks it"
+done
+used=$(sed -nE 's/^[0-9]+ +([a-z0-9_]+)\(.*/\1/p' "$work/strace" | sort -u)
+grep -qx execve <<< "$used" || die "strace saw no call of the run: $(head -n 5 "$work/strace")"
+outside=$(comm -23 - <(syscall_set @system-service | sort -u) <<< "$used")
+[[ -z $outside ]] || die "the run makes calls that SystemCallFilter=@system-service refuses: $outside"
+! grep -E '(mmap|mprotect)\(.*(PROT_WRITE\|PROT_EXEC|PROT_EXEC\|PROT_WRITE)' "$work/strace" ||
+    die "the run maps memory writable and executable, which MemoryDenyWriteExecute=yes refuses"
+systemd-analyze security --offline=yes --threshold=39 "$unit" >"$work/security" 2>&1 ||
+    die "systemd-analyze security rates $unit above 3.9: $(tail -n 1 "$work/security")"
+exposure=$(sed -nE 's/.*Overall exposure level for artsift.service: ([0-9.]+ [A-Z]+).*/\1/p' "$work/security")
+say "the service's run as news, under the unit's settings, archived article 70213 byte for byte, its archive of mode 640; its calls pass its filter, and systemd-analyze security rates it $exposure"
+
+# Nothing new is no failure, and says so in one line, at info priority; from cron to syslog,
+# and, where no syslog daemon takes it, to cron's mail.
+nothing_new='artsift: no new article, no posting found, 70214 left'
 run_service
-[[ $(cat "$work/status") == 0 && ! -s $work/out ]] || die "a run with nothing new ended $(cat "$work/status"): $(cat "$work/out" "$work/err")"
+expect_service "a run with nothing new" "<6>$nothing_new"
 run_cron
-[[ $(cat "$work/syslog") == "logger -t artsift -p news.notice"$'\n'"$(cat "$work/err")" ]] ||
-    die "the cron entry logged: $(cat "$work/syslog")"
+expect_cron "the cron entry with nothing new" "logger -t artsift -p news.info -- $nothing_new"
+unlogged='artsift: logger cannot reach syslog, so the lines of this run are here'
+run_cron nosyslog
+expect_cron "the cron entry with nothing new and no syslog" '' "$nothing_new" "$unlogged"
 article 70215 unix-faq/faq/part1
 chmod a+r "$spool/70215"
 before=$(state_listing)
 run_cron systemd
-[[ ! -s $work/syslog && $(state_listing) == "$before" ]] || die "the cron entry ran beside systemd: $(cat "$work/syslog")"
+expect_cron "the cron entry beside systemd"
+[[ $(state_listing) == "$before" ]] || die "the cron entry ran beside systemd: $(state_listing)"
+
+# An archive that the unit may not write (news may, outside ReadWritePaths=): zip's messages and
+# the summary at error priority, the status 1 to the caller, the number left for the next run.
+mkdir "$spool_root/archives"
+chown news:news "$spool_root/archives"
+sed -i "s#^/file='/var/lib/artsift/archives/unix.zip'#/file='$spool_root/archives/unix.zip'#" /etc/news/artsift.cfg
+run_service
+sed -i "s#^/file='$spool_root/archives/unix.zip'#/file='/var/lib/artsift/archives/unix.zip'#" /etc/news/artsift.cfg
+[[ $(cat "$work/status") == 1 && $(head -n 1 "$work/journal") == "$(report 70215)" &&
+   $(sed -e 1d -e '$d' "$work/journal" | grep -c -v '^<3>zip ') == 0 && $(wc -l <"$work/journal") -gt 2 &&
+   $(tail -n 1 "$work/journal") == '<3>artsift: the nightly run failed (status 1): article 70215 looked at, 1 posting found, archiving failed, 70214 left' ]] ||
+    die "a run with an archive it may not write ended $(cat "$work/status"): $(cat "$work/journal")"
+[[ -z $(ls -A "$spool_root/archives") && $(tr -d '\r' </var/lib/artsift/lastfind) == 70214 ]] ||
+    die "a run with an archive it may not write wrote $(ls -A "$spool_root/archives") and saved $(cat /var/lib/artsift/lastfind)"
+
+# A spool that cannot be searched: artsift's message and the summary at error priority, the
+# status 1 to the caller; from cron to syslog as news.err, and to cron's mail.
 mv "$spool" "$spool.away"
 run_service
+message=$(head -n 1 "$work/journal")
+message=${message#<3>}
+failed='artsift: the nightly run failed (status 1): no article looked at, no posting found, 70214 left'
+[[ $message == "artsift: cannot search spool directory \"$spool/\""* ]] || die "a run on a missing spool said: $(cat "$work/journal")"
+expect_service "a run on a missing spool" "<3>$message"$'\n'"<3>$failed" 1
+run_cron
+expect_cron "the cron entry on a missing spool" \
+    "logger -t artsift -p news.err -- $message"$'\n'"logger -t artsift -p news.err -- $failed" '' "$message"$'\n'"$failed" 1
+run_cron nosyslog
+expect_cron "the cron entry on a missing spool and no syslog" '' '' "$unlogged"$'\n'"$message"$'\n'"$failed" 1
 mv "$spool.away" "$spool"
-[[ $(cat "$work/status") == 1 ]] || die "a run on a missing spool ended $(cat "$work/status")"
-grep -q "^artsift: cannot search spool directory" "$work/err" && grep -q "^artsift: the nightly run failed (status 1)" "$work/err" ||
-    die "a run on a missing spool said: $(cat "$work/err")"
-say "one row configured: the service's run as news archived article 70213 byte for byte; nothing new succeeds, a missing spool fails with its message; the cron entry logs to syslog, and steps aside under systemd"
+
+# The next good night takes again what the failed one could not archive.
+run_service
+expect_service "the run after the failed ones" \
+    "$(report 70215)"$'\n''<6>artsift: article 70215 looked at, 1 posting found, 1 archived, 70215 saved'
+unzip -p "$archive" unix1.faq | cmp -s - "$spool/70215" || die "$archive holds another unix1.faq than article 70215"
+say "nothing new succeeds in one line at info priority; an archive the unit may not write and a missing spool fail with their messages and the summary at error priority and status 1, in the journal and from cron in syslog and in its mail; the next night takes the posting again; the cron entry steps aside under systemd"
 
 # Removed, nothing fires: the units are gone, the cron entry that stays as a conffile is inert.
 edited=$(cat /etc/news/artsift.cfg)
@@ -234,7 +350,7 @@ dpkg -r artsift >/dev/null || die "dpkg -r artsift failed"
 [[ $(cat /etc/news/artsift.cfg) == "$edited" ]] || die "dpkg -r changed the conffile"
 before=$(state_listing)
 run_cron
-[[ ! -s $work/syslog ]] || die "the cron entry of a removed package logged: $(cat "$work/syslog")"
+expect_cron "the cron entry of a removed package"
 [[ $(state_listing) == "$before" && -n $before ]] || die "the state changed after dpkg -r"
 say "removed: the conffile and the state are kept, no timer is left, the cron entry does nothing"
 
@@ -244,7 +360,7 @@ dpkg -P artsift >/dev/null || die "dpkg -P artsift failed"
 left=$(find /var/lib/artsift | sort)
 [[ $left == $'/var/lib/artsift\n/var/lib/artsift/archives\n/var/lib/artsift/archives/unix.zip' ]] ||
     die "dpkg -P left: $left"
-unzip -p "$archive" unix1.faq | cmp -s - "$spool/70213" || die "the archive changed on purge"
+unzip -p "$archive" unix1.faq | cmp -s - "$spool/70215" || die "the archive changed on purge"
 rm -rf /var/lib/artsift
 say "purged: only the archive is left in /var/lib/artsift/archives"
 
