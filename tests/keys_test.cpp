@@ -29,7 +29,8 @@ TEST(KeysTest, TheHelpTextListsEverySwitchInItsOwnLayout)
               "  /server=HOST[:PORT]  read /group over NNTP into /dir (port 119, or 563 with /tls=implicit)\n"
               "  /group=NAME     newsgroup on the server     /auth=PATH      file of user name and password\n"
               "  /tls=starttls|implicit  STARTTLS after the greeting, or TLS from the first byte\n"
-              "  /cafile=PATH    CA certificates (PEM)       /timeout=N      seconds to wait for the server\n"
+              "  /cafile=PATH    CA certificates (PEM)\n"
+              "  /timeout=N      seconds that any wait for the server may last, 1 to 3600 (default 60)\n"
               "Exit status 0: run the batch file; 1: nothing to do, or an error. See artsift(1).\n",
               r.out);
 }

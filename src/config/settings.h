@@ -9,6 +9,9 @@
 
 enum { MAXARCHIVES = 100 };
 
+// The longest wait for the news server that /timeout may set, in seconds: an hour.
+enum { MAXTIMEOUT = 3600 };
+
 // What the batch file is: a DOS batch file, or a POSIX shell script.
 enum { SCRIPT_BAT = 0, SCRIPT_SH = 1 };
 
@@ -61,7 +64,8 @@ extern archive_list archive_table;
 // when the line asks for more than they can hold, gives a value with a control byte (other than
 // a tab) in it, gives /script, /numbers, /commit or /tls a word they do not know, gives /server a
 // value that is not HOST[:PORT] or on a host without a network, gives /tls where the program has
-// no TLS, or gives /timeout 0; then nothing of it is applied and apply_error() says why.
+// no TLS, or gives /timeout anything but a plain number from 1 to MAXTIMEOUT; then nothing of it
+// is applied and apply_error() says why.
 int apply_line();
 
 // Returns the reason the last refused line was refused.
