@@ -43,6 +43,8 @@ unsigned batch_line = NOT_SET;
 unsigned last_line = NOT_SET;
 unsigned server_line = NOT_SET;
 unsigned group_line = NOT_SET;
+unsigned auth_line = NOT_SET;
+unsigned cafile_line = NOT_SET;
 unsigned row_line[MAXARCHIVES];
 
 // Builds the parameters line: each parameter after a blank. Returns 0, or -1 when it is longer
@@ -135,6 +137,10 @@ void note_line(unsigned number, unsigned rows_before)
         server_line = number;
     if (switch_value("group", nullptr) != nullptr)
         group_line = number;
+    if (switch_value("auth", nullptr) != nullptr)
+        auth_line = number;
+    if (switch_value("cafile", nullptr) != nullptr)
+        cafile_line = number;
     if (archive_table.count > rows_before)
         row_line[rows_before] = number;
 }
@@ -159,17 +165,21 @@ struct named_file {
     const char *suffix;  // added to the host name: the file written first, or the lock beside it
     const char *after;
     const unsigned *line;  // where it was set; null for nowhere
+    unsigned char read_only;  // the run only reads it; an empty /auth or /cafile is none
 };
 
 // The files of a run; the batch and last files themselves first.
 const named_file NAMED_FILES[] = {
-    {"/batch ", settings.batch, "", "", &batch_line},
-    {"/last ", settings.last, "", "", &last_line},
-    {"the configuration file ", nullptr, "", "", nullptr},
-    {"the new file ", settings.batch, ".new", " of /batch", &batch_line},
-    {"the new file ", settings.last, ".new", " of /last", &last_line},
-    {"the lock file ", settings.last, ".lock", " of /last", &last_line},
+    {"/batch ", settings.batch, "", "", &batch_line, 0},
+    {"/last ", settings.last, "", "", &last_line, 0},
+    {"the configuration file ", nullptr, "", "", nullptr, 1},
+    {"the new file ", settings.batch, ".new", " of /batch", &batch_line, 0},
+    {"the new file ", settings.last, ".new", " of /last", &last_line, 0},
+    {"the lock file ", settings.last, ".lock", " of /last", &last_line, 0},
+    {"/auth ", settings.auth, "", "", &auth_line, 1},
+    {"/cafile ", settings.cafile, "", "", &cafile_line, 1},
 };
+const unsigned NAMED_COUNT = sizeof NAMED_FILES / sizeof NAMED_FILES[0];
 
 const char *path_of(const named_file &f)
 {
@@ -181,41 +191,72 @@ unsigned line_of(const named_file &f)
     return f.line != nullptr ? *f.line : NOT_SET;
 }
 
+unsigned later(unsigned a, unsigned b)
+{
+    return a > b ? a : b;
+}
+
+// Returns 1 when the run has the file `f`: a file it only reads may be left unset.
+int is_set(const named_file &f)
+{
+    return !f.read_only || path_of(f)[0] != '\0';
+}
+
 // No two of the files that a run reads and writes may be one file: the batch file written into
-// the last file, or the configuration file overwritten by the batch file, would lose the run's
-// state. Two names are compared as the host resolves them, not as they are spelt.
+// the last file, or the configuration file or the auth file overwritten by the batch file, would
+// lose the run's state or what it was given. Two files that are only read may be one. Two names
+// are compared as the host resolves them, not as they are spelt.
 void check_files_named_once()
 {
-    const unsigned count = sizeof NAMED_FILES / sizeof NAMED_FILES[0];
-    for (unsigned i = 0; i < count; ++i)
-        for (unsigned j = i + 1; j < count; ++j) {
+    for (unsigned i = 0; i < NAMED_COUNT; ++i)
+        for (unsigned j = i + 1; j < NAMED_COUNT; ++j) {
             const named_file &a = NAMED_FILES[i], &b = NAMED_FILES[j];
+            if ((a.read_only && b.read_only) || !is_set(a) || !is_set(b))
+                continue;
             if (!same_file(path_of(a), a.suffix, path_of(b), b.suffix))
                 continue;
-            unsigned line = line_of(a) > line_of(b) ? line_of(a) : line_of(b);
+            unsigned line = later(line_of(a), line_of(b));
             stop_run(1, "%s: %s\"%s%s\"%s and %s\"%s%s\"%s name the same file\n", line_origin(line), a.before,
                      path_of(a), a.suffix, a.after, b.before, path_of(b), b.suffix, b.after);
         }
 }
 
+// Returns 1 when `path` is the name of an article in the spool directory, as the host resolves
+// both: a plain number of the run's article numbers, or with a news server, which writes each
+// article under the number the server gave it, of any 32-bit number; else 0.
+int names_an_article(const char *path)
+{
+    size_t dir_len = dir_part_length(path);
+    const char *name = path + dir_len;
+    uint32_t n = decimal_value_32(name);
+    if (!is_plain_number(name, settings.server[0] != '\0' ? n : article_number(n)))
+        return 0;
+    // Copied by hand: the DOS runtime's formatter has no precision.
+    char dir[PATHSIZE];
+    memcpy(dir, path, dir_len);
+    dir[dir_len] = '\0';
+    return same_file(dir, "", settings.dir, "");
+}
+
 // A file that the run writes may not be an article of the spool: a plain number in the spool
-// directory would be written over, and read as an article by the next run.
+// directory would be written over, and read as an article by the next run. With a news server
+// the run writes the articles it fetches there too, so no file that it reads may be one either.
 void check_files_outside_spool()
 {
     for (unsigned i = 0; i < 2; ++i) {
         const named_file &f = NAMED_FILES[i];
-        size_t dir_len = dir_part_length(f.path);
-        const char *name = f.path + dir_len;
-        if (!is_plain_number(name, article_number(decimal_value_32(name))))
+        if (names_an_article(f.path))
+            stop_run(1, "%s: %s\"%s\" names an article of the spool directory \"%s\"\n", line_origin(*f.line),
+                     f.before, f.path, settings.dir);
+    }
+    if (settings.server[0] == '\0')
+        return;
+    for (const named_file &f : NAMED_FILES) {
+        if (!f.read_only || !is_set(f) || !names_an_article(path_of(f)))
             continue;
-        // Copied by hand: the DOS runtime's formatter has no precision.
-        char dir[PATHSIZE];
-        memcpy(dir, f.path, dir_len);
-        dir[dir_len] = '\0';
-        if (!same_file(dir, "", settings.dir, ""))
-            continue;
-        stop_run(1, "%s: %s\"%s\" names an article of the spool directory \"%s\"\n", line_origin(*f.line), f.before,
-                 f.path, settings.dir);
+        unsigned line = later(line_of(f), later(dir_line, server_line));
+        stop_run(1, "%s: %s\"%s\" names an article that the fetch into /dir \"%s\" would write over\n",
+                 line_origin(line), f.before, path_of(f), settings.dir);
     }
 }
 
@@ -287,4 +328,6 @@ void config_file_reset()
     last_line = NOT_SET;
     server_line = NOT_SET;
     group_line = NOT_SET;
+    auth_line = NOT_SET;
+    cafile_line = NOT_SET;
 }
