@@ -332,7 +332,7 @@ TEST(nntp_faults, a_drop_at_every_step_names_it)
                 std::string what = std::string(session.what) + ", " + step + (midway ? " midway" : "");
                 scratch_dir dir;
                 nntp_server server(steps);
-                prepare(dir, server.address(), session.what == std::string("login") ? "/auth=pw" : "");
+                prepare(dir, server.address(), session.what == std::string("login") ? "/auth=pw /plainauth=yes" : "");
                 dir.write("pw", "joe\nsecret\n");
                 chmod(dir.at("pw").c_str(), 0600);
                 run_result r = run_artsift(dir.path(), {"cfg"});
@@ -496,7 +496,7 @@ TEST(nntp_auth, user_and_password_from_the_auth_file)
         }
         scratch_dir dir;
         nntp_server server(steps);
-        prepare(dir, server.address(), "/auth=pw");
+        prepare(dir, server.address(), "/auth=pw /plainauth=yes");
         dir.write("pw", c.file);
         chmod(dir.at("pw").c_str(), c.mode);
         run_result r = run_artsift(dir.path(), {"cfg"});
@@ -568,6 +568,19 @@ TEST(nntp_configuration, server_and_group_go_together)
          "artsift: \"cfg\" line 2: value of /timeout is not a number of seconds from 1 to 3600\n"},
         {"a timeout above an hour", "/server=localhost /group=g /timeout=3601\n",
          "artsift: \"cfg\" line 2: value of /timeout is not a number of seconds from 1 to 3600\n"},
+        {"a password in the clear", "/server=localhost /group=g /auth=pw\n",
+         "artsift: \"cfg\" line 2: /auth \"pw\" without /tls would send the password in the clear; add "
+         "/tls=starttls or /tls=implicit, or /plainauth=yes to send it so\n"},
+        {"a password in the clear, refused in words", "/server=localhost /group=g /auth=pw /plainauth=NO\n",
+         "artsift: \"cfg\" line 2: /auth \"pw\" without /tls would send the password in the clear; add "
+         "/tls=starttls or /tls=implicit, or /plainauth=yes to send it so\n"},
+        {"a password in the clear, the server on a later line", "/auth=pw\n/server=localhost /group=g\n",
+         "artsift: \"cfg\" line 3: /auth \"pw\" without /tls would send the password in the clear; add "
+         "/tls=starttls or /tls=implicit, or /plainauth=yes to send it so\n"},
+        {"the clear allowed without a word", "/server=localhost /group=g /auth=pw /plainauth\n",
+         "artsift: \"cfg\" line 2: value of /plainauth is neither no nor yes\n"},
+        {"the clear allowed in a word it does not take", "/server=localhost /group=g /auth=pw /plainauth=1\n",
+         "artsift: \"cfg\" line 2: value of /plainauth is neither no nor yes\n"},
         // The colon moves the value on: it would be the port, taken for the host.
         {"a port without quotes", "/server=localhost:119 /group=g\n",
          "artsift: \"cfg\" line 2: value of /server holds a colon outside quotes; write /server='HOST:PORT'\n"},

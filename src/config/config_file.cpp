@@ -1,8 +1,8 @@
 // The configuration file and the parameters line. Anything in the configuration that cannot be
 // honoured as written stops the run, naming the file and line, before a file is touched: a line
 // as it is read, and what only the whole configuration shows (a file named twice, a file written
-// over an article, a row too long for a batch line, a news server without its group) once it is
-// read. A switch that means nothing, or a word that no switch takes, is told and passed over.
+// over an article, a row too long for a batch line, a news server without its group, a password
+// that would go in the clear) once it is read. A switch that means nothing, or a word that no switch takes, is told and passed over.
 #include "config/config_file.h"
 #include "common/chars.h"
 #include "common/decimal.h"
@@ -282,6 +282,18 @@ void check_server_and_group()
         stop_run(1, "%s: /group \"%s\" without /server\n", line_origin(group_line), settings.group);
 }
 
+// A password goes to the server in the clear only when the configuration says so in words:
+// without TLS anyone on the way may read it.
+void check_password_in_clear()
+{
+    if (settings.server[0] == '\0' || settings.auth[0] == '\0' || settings.tls != TLS_NONE || settings.plainauth)
+        return;
+    stop_run(1,
+             "%s: /auth \"%s\" without /tls would send the password in the clear; add /tls=starttls or "
+             "/tls=implicit, or /plainauth=yes to send it so\n",
+             line_origin(later(auth_line, server_line)), settings.auth);
+}
+
 }  // namespace
 
 void read_configuration(const char *path, int parameter_count, char **parameters)
@@ -318,6 +330,7 @@ void read_configuration(const char *path, int parameter_count, char **parameters
     check_files_outside_spool();
     check_rows_fit();
     check_server_and_group();
+    check_password_in_clear();
 }
 
 void config_file_reset()

@@ -19,7 +19,7 @@
 namespace {
 const run_settings DEFAULTS = {
     "c:/news/news/answers/", "pkzip -mex", "c:/waffle/artsift/lastfind", "c:\\", "c:/faqbatch.bat", 0, 0,
-    SCRIPT_BAT, 16, "c:\\", COMMIT_RUN, 0, "", "", "", "", TLS_NONE, 60,
+    SCRIPT_BAT, 16, "c:\\", COMMIT_RUN, 0, "", "", "", "", TLS_NONE, 60, 0,
 };
 }
 
@@ -47,7 +47,7 @@ constexpr char ROW_KEY[] = "archive";
 enum key_form : unsigned char { AS_GIVEN, DOS_FORM };
 
 // The settings that take one of two words: the words, and the value that each one sets.
-enum choice_index : unsigned char { SCRIPT_WORDS, NUMBERS_WORDS, COMMIT_WORDS, TLS_WORDS, NO_WORDS };
+enum choice_index : unsigned char { SCRIPT_WORDS, NUMBERS_WORDS, COMMIT_WORDS, TLS_WORDS, YES_NO_WORDS, NO_WORDS };
 struct choice_words {
     const char *word[2];
     unsigned char value[2];
@@ -57,6 +57,7 @@ constexpr choice_words CHOICES[] = {
     {{"16", "32"}, {16, 32}},
     {{"run", "batch"}, {COMMIT_RUN, COMMIT_BATCH}},
     {{"starttls", "implicit"}, {TLS_STARTTLS, TLS_IMPLICIT}},
+    {{"no", "yes"}, {0, 1}},
 };
 
 // A key, and where its value is kept: a setting at an offset in `settings`, a row's string at an
@@ -89,6 +90,7 @@ constexpr config_key KEYS[] = {
     {"group", KEY_TEXT, AS_GIVEN, offsetof(run_settings, group), 0, sizeof settings.group, NO_WORDS},
     {"auth", KEY_TEXT, AS_GIVEN, offsetof(run_settings, auth), 0, sizeof settings.auth, NO_WORDS},
     {"tls", KEY_CHOICE, AS_GIVEN, offsetof(run_settings, tls), 0, 0, TLS_WORDS},
+    {"plainauth", KEY_CHOICE, AS_GIVEN, offsetof(run_settings, plainauth), 0, 0, YES_NO_WORDS},
     {"cafile", KEY_TEXT, AS_GIVEN, offsetof(run_settings, cafile), 0, sizeof settings.cafile, NO_WORDS},
     {"timeout", KEY_SECONDS, AS_GIVEN, offsetof(run_settings, timeout), 0, 0, NO_WORDS},
     {"file", KEY_NEXT_ROW, DOS_FORM, offsetof(archive_entry, file), offsetof(archive_entry, file_host), 0, NO_WORDS},
@@ -111,6 +113,7 @@ constexpr char KEYS_HELP[] =
     "  /server=HOST[:PORT]  read /group over NNTP into /dir (port 119, or 563 with /tls=implicit)\n"
     "  /group=NAME     newsgroup on the server     /auth=PATH      file of user name and password\n"
     "  /tls=starttls|implicit  STARTTLS after the greeting, or TLS from the first byte\n"
+    "  /plainauth=no|yes  yes: /auth may send the password without /tls, in the clear\n"
     "  /cafile=PATH    CA certificates (PEM)\n"
     "  /timeout=N      seconds that any wait for the server may last, 1 to 3600 (default 60)\n";
 

@@ -921,10 +921,12 @@ nntp_variants() { # [tls] [refusals]
     if [[ " $* " == *' refusals '* ]]; then
         refusals=1
         variant no-auth nntp "/server='127.0.0.1:$auth_port' $g"
-        variant bad-password nntp "/server='127.0.0.1:$auth_port' $g /auth='$short_root/artsift/auth-wrong'"
-        variant open-auth nntp "/server='127.0.0.1:$auth_port' $g /auth='$short_root/artsift/auth-open'"
-        variant plain-auth nntp "/server='127.0.0.1:$auth_port' $g $auth"
+        # A password goes in the clear only with /plainauth=yes: without it the run is refused.
+        variant bad-password nntp "/server='127.0.0.1:$auth_port' $g /auth='$short_root/artsift/auth-wrong' /plainauth=yes"
+        variant open-auth nntp "/server='127.0.0.1:$auth_port' $g /auth='$short_root/artsift/auth-open' /plainauth=yes"
+        variant plain-auth nntp "/server='127.0.0.1:$auth_port' $g $auth /plainauth=yes"
         nntp_names+=(plain-auth)
+        variant clear-auth nntp "/server='127.0.0.1:$auth_port' $g $auth"
         variant wrong-ca nntp "/server='127.0.0.1:$tls_port' $g /tls=implicit /cafile='$short/tls/other.pem' $auth"
         variant wrong-ca-starttls nntp "/server='127.0.0.1:$auth_port' $g /tls=starttls /cafile='$short/tls/other.pem' $auth"
         # An nnrpd whose certificate, signed by the test's CA, names another host.
@@ -995,6 +997,7 @@ nntp_round() { # label
         nntp_refused no-auth "$1" "$server"'*480*'
         nntp_refused bad-password "$1" "$server"'AUTHINFO PASS*: 481 *'
         nntp_refused open-auth "$1" "artsift: *$short_root/artsift/auth-open*"
+        nntp_refused clear-auth "$1" "artsift: *: /auth *without /tls would send the password in the clear; *"
         if [[ -n $with_tls ]]; then
             nntp_refused wrong-ca "$1" "$server"'*certificate*'
             nntp_refused wrong-ca-starttls "$1" "$server"'STARTTLS*certificate*'
