@@ -2,12 +2,13 @@
 // honoured as written stops the run, naming the file and line, before a file is touched: a line
 // as it is read, and what only the whole configuration shows (a file named twice, a file written
 // over an article, a row too long for a batch line, a news server without its group, a password
-// that would go in the clear) once it is read. A switch that means nothing, or a word that no switch takes, is told and passed over.
+// that would go in the clear, a folder of fetched articles that is not artsift's) once it is read. A switch that means nothing, or a word that no switch takes, is told and passed over.
 #include "config/config_file.h"
 #include "common/chars.h"
 #include "common/decimal.h"
 #include "common/dospath.h"
 #include "common/stop.h"
+#include "config/fetch_dir.h"
 #include "config/settings.h"
 #include "config/switches.h"
 #include "output/batch.h"
@@ -294,6 +295,20 @@ void check_password_in_clear()
              line_origin(later(auth_line, server_line)), settings.auth);
 }
 
+// A news server's articles are fetched into /dir, each one replacing the file of its number, so
+// numbered files there that are not marked as artsift's, such as those of a news server's own
+// spool, would be replaced by copies.
+void check_fetch_dir()
+{
+    if (settings.server[0] == '\0' || fetch_dir_state(settings.dir) == FETCH_DIR_OURS)
+        return;
+    stop_run(1,
+             "%s: /dir \"%s\" holds articles that are not marked as fetched by artsift: give the articles of "
+             "/server a folder of their own, or, if only artsift writes into this one, create the file \"%s%s\" "
+             "in it\n",
+             line_origin(later(dir_line, server_line)), settings.dir, settings.dir, FETCH_DIR_MARK);
+}
+
 }  // namespace
 
 void read_configuration(const char *path, int parameter_count, char **parameters)
@@ -331,6 +346,7 @@ void read_configuration(const char *path, int parameter_count, char **parameters
     check_rows_fit();
     check_server_and_group();
     check_password_in_clear();
+    check_fetch_dir();
 }
 
 void config_file_reset()

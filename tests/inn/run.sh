@@ -804,7 +804,7 @@ variant_bat() { # name switches...
 }
 
 # Runs artsift in variant $1 as run_artsift does, and then checks the folder of fetched
-# articles: plain numbers only, each the posting as posted.
+# articles: plain numbers only, each the posting as posted, and the folder's mark.
 nntp_run() { # variant label
     local name=$1 f
     cfg=$state/$name.cfg last_file=$state/$name.last batch_file=$state/$name.sh numbers=32 script=sh
@@ -824,6 +824,7 @@ nntp_run() { # variant label
     if [[ $source == nntp ]]; then
         for f in "$root/n-$name"/* "$root/n-$name"/.[!.]*; do
             [[ -e $f ]] || continue
+            [[ ${f##*/} == artsift.own && -f $f ]] && continue
             if [[ ! ${f##*/} =~ ^[1-9][0-9]*$ || ! -f $f ]]; then
                 failures=$((failures + 1))
                 say "MISMATCH in $mode_label $2-$name: $f is not a numbered article" >&2
@@ -936,6 +937,8 @@ nntp_variants() { # [tls] [refusals]
         innconf=$root/etc/inn-elsewhere.conf start_nnrpd "$host_port" readers-auth.conf -S
         variant wrong-host nntp "/server='127.0.0.1:$host_port' $g /tls=implicit $ca $auth"
         variant no-group nntp "/server='127.0.0.1:$nntp_port' /group=news.answers.none"
+        # The fetched copies into INN's own spool, as the Debian conffile's /dir with /server added.
+        variant into-spool nntp "/server='127.0.0.1:$nntp_port' $g /dir='$short_root/articles/news/answers/'"
         start_default_ports $with_tls
     fi
 }
@@ -1004,6 +1007,7 @@ nntp_round() { # label
             nntp_refused wrong-host "$1" "$server"'*certificate*127.0.0.1*'
         fi
         nntp_refused no-group "$1" "$server"'GROUP news.answers.none: 411 *'
+        nntp_refused into-spool "$1" "artsift: *: /dir *holds articles that are not marked as fetched by artsift: *"
     fi
 }
 
