@@ -471,8 +471,8 @@ TEST(nntp_runs, an_article_gone_is_passed_over)
     EXPECT_EQ(whole_log(steps), server.finish());
 }
 
-// The login: accepted, refused, and an auth file that others may read, refused before any
-// connection. The password is never shown.
+// The login: accepted, refused, and an auth file that others may use or that is not two lines,
+// refused before any connection. The password is never shown.
 TEST(nntp_auth, user_and_password_from_the_auth_file)
 {
     const std::string caps = "101 c\r\nVERSION 2\r\nREADER\r\nHDR\r\nAUTHINFO USER\r\n.\r\n";
@@ -487,8 +487,13 @@ TEST(nntp_auth, user_and_password_from_the_auth_file)
         {"accepted", "joe\nsecret\n", 0600, "281 welcome\r\n", ""},
         {"accepted, CR LF and no last line end", "joe\r\nsecret", 0640, "281 welcome\r\n", ""},
         {"refused", "joe\nsecret\n", 0600, "481 Authentication failed\r\n", "AUTHINFO PASS: 481 Authentication failed"},
+        // Any of the bits of others refuses it.
         {"readable by others", "joe\nsecret\n", 0604, "", "auth file"},
+        {"writable by others", "joe\nsecret\n", 0602, "", "auth file"},
+        {"runnable by others", "joe\nsecret\n", 0601, "", "auth file"},
+        {"everything for others", "joe\nsecret\n", 0607, "", "auth file"},
         {"one line only", "joe\n", 0600, "", "auth file"},
+        {"a first line longer than a line", std::string(600, 'u') + "\nsecret\n", 0600, "", "auth file"},
     };
     for (const auto &c : cases) {
         std::vector<nntp_step> steps = {{"", "200 hi\r\n"},
