@@ -101,7 +101,8 @@ TEST_F(ConfigurationCheckTest, FilesNamedTwiceAreRefusedAsTheHostResolvesThem)
         {"auth file where an article is fetched", "/server=localhost /group=g /tls=starttls /auth='spool/7'", {},
          "artsift: \"cfg\" line 2: /auth \"spool/7\" names an article that the fetch into /dir \"spool/\" would "
          "write over\n"},
-        {"CA file where an article would be fetched", "/server=localhost /group=g /tls=starttls", {"/cafile='alias/SPOOL/9'"},
+        {"CA file where an article would be fetched", "/server=localhost /group=g /tls=starttls",
+         {"/cafile='alias/SPOOL/9'"},
          "artsift: command line: /cafile \"alias/SPOOL/9\" names an article that the fetch into /dir \"spool/\" would "
          "write over\n"},
         {"auth file at a 32-bit number with 16-bit numbers", "/server=localhost /group=g /tls=starttls "

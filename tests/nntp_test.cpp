@@ -540,10 +540,11 @@ const char MARK[] = "artsift fetches news articles into this folder, one file pe
 // lets a folder that only artsift writes into go on.
 TEST(nntp_fetch_dir, only_a_folder_of_artsifts_own_is_fetched_into)
 {
-    const std::string refusal = std::string(BANNER) +
-                                "artsift: \"cfg\" line 2: /dir \"spool/\" holds articles that are not marked as fetched "
-                                "by artsift: give the articles of /server a folder of their own, or, if only artsift "
-                                "writes into this one, create the file \"spool/artsift.own\" in it\n";
+    const std::string refusal =
+        std::string(BANNER) +
+        "artsift: \"cfg\" line 2: /dir \"spool/\" holds articles that are not marked as fetched by artsift: give the "
+        "articles of /server a folder of their own, or, if only artsift writes into this one, create the file "
+        "\"spool/artsift.own\" in it\n";
     const struct {
         const char *what;
         std::vector<std::pair<std::string, std::string>> files;  // in spool/ before the run

@@ -2,7 +2,8 @@
 // honoured as written stops the run, naming the file and line, before a file is touched: a line
 // as it is read, and what only the whole configuration shows (a file named twice, a file written
 // over an article, a row too long for a batch line, a news server without its group, a password
-// that would go in the clear, a folder of fetched articles that is not artsift's) once it is read. A switch that means nothing, or a word that no switch takes, is told and passed over.
+// that would go in the clear, a folder of fetched articles that is not artsift's) once it is
+// read. A switch that means nothing, or a word that no switch takes, is told and passed over.
 #include "config/config_file.h"
 #include "common/chars.h"
 #include "common/decimal.h"

@@ -10,12 +10,13 @@ extern const char FETCH_DIR_MARK[];
 
 // What a folder is to a fetch.
 enum {
-    FETCH_DIR_OURS = 0,    // it holds the mark, or no article file (nor can it be listed)
+    FETCH_DIR_OURS = 0,    // it holds the mark, or no article file, or it cannot be listed
     FETCH_DIR_FOREIGN = 1  // it holds an article file (a name that is a plain number) but no mark
 };
 
 // Returns what the folder `dir` (ending with its separator, as /dir is given) is to a fetch:
-// FETCH_DIR_OURS or FETCH_DIR_FOREIGN. Reads the folder only.
+// FETCH_DIR_OURS or FETCH_DIR_FOREIGN. Reads the folder only; its article files are the names
+// that its listing gives, as for a spool (see dir_search.h).
 int fetch_dir_state(const char *dir);
 
 // Writes the mark into the folder `dir` unless it is there already; to be called before the

@@ -26,6 +26,7 @@ int join(char *out, const char *dir, const char *name)
     return n >= 0 && n < PATHSIZE ? 0 : -1;
 }
 
+// Returns 1 when the folder `dir` holds the mark as a file, else 0.
 int has_mark(const char *dir)
 {
     char path[PATHSIZE];

@@ -351,8 +351,8 @@ TEST_F(SettingsTest, OfSeveralFaultsTheFirstCheckedIsTold)
 TEST_F(SettingsTest, EveryKeyOfTheConfigurationIsKnownAndNoOther)
 {
     for (const char *key : {"dir", "last", "packer", "batch", "temp", "script", "numbers", "commit", "nolast",
-                            "norun", "dryrun", "server", "group", "auth", "tls", "plainauth", "cafile", "timeout", "file",
-                            "archive", "name"})
+                            "norun", "dryrun", "server", "group", "auth", "tls", "plainauth", "cafile", "timeout",
+                            "file", "archive", "name"})
         EXPECT_EQ(1, is_known_key(key)) << key;
     for (const char *key : {"", "Dir", "DIR", "di", "dirs", "temp_host", "file_host", "name_host", "found",
                             "archives", "nolast ", "help"})
