@@ -88,13 +88,15 @@ TEST_F(ConfigurationCheckTest, FilesNamedTwiceAreRefusedAsTheHostResolvesThem)
          "artsift: \"cfg\" line 2: /batch \"alias/SPOOL/8\" names an article of the spool directory \"spool/\"\n"},
         {"32-bit article", "/numbers=32 /batch='spool/70000'", {},
          "artsift: \"cfg\" line 2: /batch \"spool/70000\" names an article of the spool directory \"spool/\"\n"},
-        {"batch file is the auth file", "/auth='pw' /batch='pw'", {},
+        // The auth and CA files are read for a news server.
+        {"batch file is the auth file", "/server=localhost /group=g /tls=starttls /auth='pw' /batch='pw'", {},
          "artsift: \"cfg\" line 2: /batch \"pw\" and /auth \"pw\" name the same file\n"},
-        {"lock file is the auth file", "/auth='LAST.lock'", {},
+        {"lock file is the auth file", "/server=localhost /group=g /tls=starttls /auth='LAST.lock'", {},
          "artsift: \"cfg\" line 2: the lock file \"last.lock\" of /last and /auth \"LAST.lock\" name the same file\n"},
-        {"last file is the CA file", "/cafile='alias/last'", {},
+        {"last file is the CA file", "/server=localhost /group=g /cafile='alias/last'", {},
          "artsift: \"cfg\" line 2: /last \"last\" and /cafile \"alias/last\" name the same file\n"},
-        {"auth file set on the command line is a new file", "", {"/auth=out.bat.new"},
+        {"auth file set on the command line is a new file", "/server=localhost /group=g /tls=implicit",
+         {"/auth=out.bat.new"},
          "artsift: command line: the new file \"out.bat.new\" of /batch and /auth \"out.bat.new\" name the same "
          "file\n"},
         // With a news server the run writes every article it fetches into /dir under its number.
@@ -134,10 +136,8 @@ TEST_F(ConfigurationCheckTest, NamesThatOnlyLookAlikeAreNoneOfTheRunsFiles)
                                  {"/batch='spool/70000'", "spool/70000"},
                                  {"/batch='last.bat'", "last.bat"},
                                  {"/batch='lastx' /last='last'", "lastx"},
-                                 // Files that are only read may be one another.
-                                 {"/auth='cfg' /cafile='alias/cfg'", "out.bat"},
-                                 // A spool run writes no article, so a file it only reads may be one.
-                                 {"/auth='spool/7' /cafile='spool/8'", "out.bat"}};
+                                 // A spool run reads neither file, and writes no article.
+                                 {"/auth='out.bat' /cafile='spool/8'", "out.bat"}};
     for (const auto &c : accepted) {
         run_result r = run(c[0]);
         EXPECT_EQ(0, r.status) << c[0] << ": " << r.err;

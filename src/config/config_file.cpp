@@ -1,15 +1,15 @@
 // The configuration file and the parameters line. Anything in the configuration that cannot be
 // honoured as written stops the run, naming the file and line, before a file is touched: a line
 // as it is read, and what only the whole configuration shows (a file named twice, a file written
-// over an article, a row too long for a batch line, a news server without its group, a password
-// that would go in the clear, a folder of fetched articles that is not artsift's) once it is
-// read. A switch that means nothing, or a word that no switch takes, is told and passed over.
+// over an article, a row too long for a batch line, a news server without its group, and what
+// server_settings.h checks of a news server's) once it is read. A switch that means nothing, or
+// a word that no switch takes, is told and passed over.
 #include "config/config_file.h"
 #include "common/chars.h"
 #include "common/decimal.h"
 #include "common/dospath.h"
 #include "common/stop.h"
-#include "config/fetch_dir.h"
+#include "config/server_settings.h"
 #include "config/settings.h"
 #include "config/switches.h"
 #include "output/batch.h"
@@ -167,21 +167,17 @@ struct named_file {
     const char *suffix;  // added to the host name: the file written first, or the lock beside it
     const char *after;
     const unsigned *line;  // where it was set; null for nowhere
-    unsigned char read_only;  // the run only reads it; an empty /auth or /cafile is none
 };
 
 // The files of a run; the batch and last files themselves first.
 const named_file NAMED_FILES[] = {
-    {"/batch ", settings.batch, "", "", &batch_line, 0},
-    {"/last ", settings.last, "", "", &last_line, 0},
-    {"the configuration file ", nullptr, "", "", nullptr, 1},
-    {"the new file ", settings.batch, ".new", " of /batch", &batch_line, 0},
-    {"the new file ", settings.last, ".new", " of /last", &last_line, 0},
-    {"the lock file ", settings.last, ".lock", " of /last", &last_line, 0},
-    {"/auth ", settings.auth, "", "", &auth_line, 1},
-    {"/cafile ", settings.cafile, "", "", &cafile_line, 1},
+    {"/batch ", settings.batch, "", "", &batch_line},
+    {"/last ", settings.last, "", "", &last_line},
+    {"the configuration file ", nullptr, "", "", nullptr},
+    {"the new file ", settings.batch, ".new", " of /batch", &batch_line},
+    {"the new file ", settings.last, ".new", " of /last", &last_line},
+    {"the lock file ", settings.last, ".lock", " of /last", &last_line},
 };
-const unsigned NAMED_COUNT = sizeof NAMED_FILES / sizeof NAMED_FILES[0];
 
 const char *path_of(const named_file &f)
 {
@@ -193,72 +189,41 @@ unsigned line_of(const named_file &f)
     return f.line != nullptr ? *f.line : NOT_SET;
 }
 
-unsigned later(unsigned a, unsigned b)
-{
-    return a > b ? a : b;
-}
-
-// Returns 1 when the run has the file `f`: a file it only reads may be left unset.
-int is_set(const named_file &f)
-{
-    return !f.read_only || path_of(f)[0] != '\0';
-}
-
 // No two of the files that a run reads and writes may be one file: the batch file written into
-// the last file, or the configuration file or the auth file overwritten by the batch file, would
-// lose the run's state or what it was given. Two files that are only read may be one. Two names
-// are compared as the host resolves them, not as they are spelt.
+// the last file, or the configuration file overwritten by the batch file, would lose the run's
+// state. Two names are compared as the host resolves them, not as they are spelt.
 void check_files_named_once()
 {
-    for (unsigned i = 0; i < NAMED_COUNT; ++i)
-        for (unsigned j = i + 1; j < NAMED_COUNT; ++j) {
+    const unsigned count = sizeof NAMED_FILES / sizeof NAMED_FILES[0];
+    for (unsigned i = 0; i < count; ++i)
+        for (unsigned j = i + 1; j < count; ++j) {
             const named_file &a = NAMED_FILES[i], &b = NAMED_FILES[j];
-            if ((a.read_only && b.read_only) || !is_set(a) || !is_set(b))
-                continue;
             if (!same_file(path_of(a), a.suffix, path_of(b), b.suffix))
                 continue;
-            unsigned line = later(line_of(a), line_of(b));
+            unsigned line = line_of(a) > line_of(b) ? line_of(a) : line_of(b);
             stop_run(1, "%s: %s\"%s%s\"%s and %s\"%s%s\"%s name the same file\n", line_origin(line), a.before,
                      path_of(a), a.suffix, a.after, b.before, path_of(b), b.suffix, b.after);
         }
 }
 
-// Returns 1 when `path` is the name of an article in the spool directory, as the host resolves
-// both: a plain number of the run's article numbers, or with a news server, which writes each
-// article under the number the server gave it, of any 32-bit number; else 0.
-int names_an_article(const char *path)
-{
-    size_t dir_len = dir_part_length(path);
-    const char *name = path + dir_len;
-    uint32_t n = decimal_value_32(name);
-    if (!is_plain_number(name, settings.server[0] != '\0' ? n : article_number(n)))
-        return 0;
-    // Copied by hand: the DOS runtime's formatter has no precision.
-    char dir[PATHSIZE];
-    memcpy(dir, path, dir_len);
-    dir[dir_len] = '\0';
-    return same_file(dir, "", settings.dir, "");
-}
-
 // A file that the run writes may not be an article of the spool: a plain number in the spool
-// directory would be written over, and read as an article by the next run. With a news server
-// the run writes the articles it fetches there too, so no file that it reads may be one either.
+// directory would be written over, and read as an article by the next run.
 void check_files_outside_spool()
 {
     for (unsigned i = 0; i < 2; ++i) {
         const named_file &f = NAMED_FILES[i];
-        if (names_an_article(f.path))
-            stop_run(1, "%s: %s\"%s\" names an article of the spool directory \"%s\"\n", line_origin(*f.line),
-                     f.before, f.path, settings.dir);
-    }
-    if (settings.server[0] == '\0')
-        return;
-    for (const named_file &f : NAMED_FILES) {
-        if (!f.read_only || !is_set(f) || !names_an_article(path_of(f)))
+        size_t dir_len = dir_part_length(f.path);
+        const char *name = f.path + dir_len;
+        if (!is_plain_number(name, article_number(decimal_value_32(name))))
             continue;
-        unsigned line = later(line_of(f), later(dir_line, server_line));
-        stop_run(1, "%s: %s\"%s\" names an article that the fetch into /dir \"%s\" would write over\n",
-                 line_origin(line), f.before, path_of(f), settings.dir);
+        // Copied by hand: the DOS runtime's formatter has no precision.
+        char dir[PATHSIZE];
+        memcpy(dir, f.path, dir_len);
+        dir[dir_len] = '\0';
+        if (!same_file(dir, "", settings.dir, ""))
+            continue;
+        stop_run(1, "%s: %s\"%s\" names an article of the spool directory \"%s\"\n", line_origin(*f.line), f.before,
+                 f.path, settings.dir);
     }
 }
 
@@ -282,32 +247,6 @@ void check_server_and_group()
         stop_run(1, "%s: /server \"%s\" without /group\n", line_origin(server_line), settings.server);
     if (settings.group[0] != '\0' && settings.server[0] == '\0')
         stop_run(1, "%s: /group \"%s\" without /server\n", line_origin(group_line), settings.group);
-}
-
-// A password goes to the server in the clear only when the configuration says so in words:
-// without TLS anyone on the way may read it.
-void check_password_in_clear()
-{
-    if (settings.server[0] == '\0' || settings.auth[0] == '\0' || settings.tls != TLS_NONE || settings.plainauth)
-        return;
-    stop_run(1,
-             "%s: /auth \"%s\" without /tls would send the password in the clear; add /tls=starttls or "
-             "/tls=implicit, or /plainauth=yes to send it so\n",
-             line_origin(later(auth_line, server_line)), settings.auth);
-}
-
-// A news server's articles are fetched into /dir, each one replacing the file of its number, so
-// numbered files there that are not marked as artsift's, such as those of a news server's own
-// spool, would be replaced by copies.
-void check_fetch_dir()
-{
-    if (settings.server[0] == '\0' || fetch_dir_state(settings.dir) == FETCH_DIR_OURS)
-        return;
-    stop_run(1,
-             "%s: /dir \"%s\" holds articles that are not marked as fetched by artsift: give the articles of "
-             "/server a folder of their own, or, if only artsift writes into this one, create the file \"%s%s\" "
-             "in it\n",
-             line_origin(later(dir_line, server_line)), settings.dir, settings.dir, FETCH_DIR_MARK);
 }
 
 }  // namespace
@@ -346,8 +285,9 @@ void read_configuration(const char *path, int parameter_count, char **parameters
     check_files_outside_spool();
     check_rows_fit();
     check_server_and_group();
-    check_password_in_clear();
-    check_fetch_dir();
+    const server_lines lines = {config_path, dir_line, server_line, batch_line, last_line, auth_line, cafile_line,
+                                line_origin};
+    check_server_settings(lines);
 }
 
 void config_file_reset()

@@ -13,11 +13,9 @@ enum { MAXDIR = PATHSIZE - 1 - 12 };
 // written, the spool directory is not a directory's name (too long for a scan path, with a
 // wildcard, or not ending in a separator), two of the files of the run (the configuration,
 // batch, last, new, lock, auth and CA files, but for two that are only read) are one file, the
-// batch or last file is an article of the spool, or with a news server any of the files it reads
-// is, a row's batch lines could not be written (too long, or a spool that a shell script cannot
-// name), /auth would send a password without TLS that /plainauth=yes does not allow, or a news
-// server's articles would be fetched into a folder that holds articles not marked as artsift's
-// (fetch_dir.h), before any other file is touched.
+// batch or last file is an article of the spool, a row's batch lines could not be written (too
+// long, or a spool that a shell script cannot name), or the settings of a news server are refused
+// (check_server_settings: its files, its password, its folder), before any other file is touched.
 void read_configuration(const char *path, int parameter_count, char **parameters);
 
 // Forgets where the spool directory was set, for tests.

@@ -113,9 +113,8 @@ constexpr char KEYS_HELP[] =
     "  /server=HOST[:PORT]  read /group over NNTP into /dir (port 119, or 563 with /tls=implicit)\n"
     "  /group=NAME     newsgroup on the server     /auth=PATH      file of user name and password\n"
     "  /tls=starttls|implicit  STARTTLS after the greeting, or TLS from the first byte\n"
-    "  /plainauth=no|yes  yes: /auth may send the password without /tls, in the clear\n"
-    "  /cafile=PATH    CA certificates (PEM)\n"
-    "  /timeout=N      seconds that any wait for the server may last, 1 to 3600 (default 60)\n";
+    "  /plainauth=no|yes  yes: /auth sends the password even without /tls, in the clear\n"
+    "  /cafile=PATH    CA certificates (PEM)       /timeout=N      seconds to wait, 1 to 3600\n";
 
 // Returns true when `text` shows the switch `key`: a slash, the key, then '=', a blank or a line end.
 constexpr bool shows_switch(const char *text, const char *key)

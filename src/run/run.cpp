@@ -10,7 +10,7 @@
 #include "run/run.h"
 #include "common/stop.h"
 #include "config/config_file.h"
-#include "config/fetch_dir.h"
+#include "config/server_settings.h"
 #include "config/settings.h"
 #include "output/batch.h"
 #include "output/last_search.h"
@@ -94,9 +94,8 @@ void run_program(int argc, char **argv)
         end_dry_run();
     // The folder that articles are fetched into is marked as artsift's before the first of them
     // is written, so that later runs may go on fetching into it.
-    if (settings.server[0] != '\0' && rows_found() > 0 && mark_fetch_dir(spool) < 0)
-        stop_run(1, "cannot write \"%s%s\", which marks /dir as the folder of fetched articles\n", spool,
-                 FETCH_DIR_MARK);
+    if (settings.server[0] != '\0' && rows_found() > 0)
+        mark_fetch_dir(spool);
     fetch_found(source);
     unsigned batch_count = write_batch(spool, found.highest);
     if (flush_report() < 0) {
