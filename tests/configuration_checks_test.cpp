@@ -1,9 +1,9 @@
 // End to end: configurations that only the whole of them shows to be wrong, refused once they are
 // read and before any file is touched. Two of the run's files that are one file however they are
 // spelt (the configuration, batch and last files, the new files written before them, the lock
-// file, the auth and CA files), a file written where it would be an article of the spool, a file
-// read where a news server's article would be fetched, and a row whose batch lines could not be
-// written with the longest article number.
+// file, and with a news server the auth and CA files), a file written where it would be an
+// article of the spool, a file read where a news server's article would be fetched, and a row
+// whose batch lines could not be written with the longest article number.
 #include "support/scratch.h"
 
 #include <gtest/gtest.h>
