@@ -1,8 +1,9 @@
 // End to end: configurations that only the whole of them shows to be wrong, refused once they are
 // read and before any file is touched. Two of the run's files that are one file however they are
-// spelt (the configuration, batch and last files, the new files written before them and the lock
-// file), a file written where it would be an article of the spool, and a row whose batch lines
-// could not be written with the longest article number.
+// spelt (the configuration, batch and last files, the new files written before them, the lock
+// file, and with a news server the auth and CA files), a file written where it would be an
+// article of the spool, a file read where a news server's article would be fetched, and a row
+// whose batch lines could not be written with the longest article number.
 #include "support/scratch.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,34 @@ TEST_F(ConfigurationCheckTest, FilesNamedTwiceAreRefusedAsTheHostResolvesThem)
          "artsift: \"cfg\" line 2: /batch \"alias/SPOOL/8\" names an article of the spool directory \"spool/\"\n"},
         {"32-bit article", "/numbers=32 /batch='spool/70000'", {},
          "artsift: \"cfg\" line 2: /batch \"spool/70000\" names an article of the spool directory \"spool/\"\n"},
+        // The auth and CA files are read for a news server.
+        {"batch file is the auth file", "/server=localhost /group=g /tls=starttls /auth='pw' /batch='pw'", {},
+         "artsift: \"cfg\" line 2: /batch \"pw\" and /auth \"pw\" name the same file\n"},
+        {"lock file is the auth file", "/server=localhost /group=g /tls=starttls /auth='LAST.lock'", {},
+         "artsift: \"cfg\" line 2: the lock file \"last.lock\" of /last and /auth \"LAST.lock\" name the same file\n"},
+        {"last file is the CA file", "/server=localhost /group=g /cafile='alias/last'", {},
+         "artsift: \"cfg\" line 2: /last \"last\" and /cafile \"alias/last\" name the same file\n"},
+        {"auth file set on the command line is a new file", "/server=localhost /group=g /tls=implicit",
+         {"/auth=out.bat.new"},
+         "artsift: command line: the new file \"out.bat.new\" of /batch and /auth \"out.bat.new\" name the same "
+         "file\n"},
+        // With a news server the run writes every article it fetches into /dir under its number.
+        {"auth file where an article is fetched", "/server=localhost /group=g /tls=starttls /auth='spool/7'", {},
+         "artsift: \"cfg\" line 2: /auth \"spool/7\" names an article that the fetch into /dir \"spool/\" would "
+         "write over\n"},
+        {"CA file where an article would be fetched", "/server=localhost /group=g /tls=starttls",
+         {"/cafile='alias/SPOOL/9'"},
+         "artsift: command line: /cafile \"alias/SPOOL/9\" names an article that the fetch into /dir \"spool/\" would "
+         "write over\n"},
+        {"auth file at a 32-bit number with 16-bit numbers", "/server=localhost /group=g /tls=starttls "
+         "/auth='spool/4294967295'", {},
+         "artsift: \"cfg\" line 2: /auth \"spool/4294967295\" names an article that the fetch into /dir \"spool/\" "
+         "would write over\n"},
+        {"batch file at a 32-bit number with 16-bit numbers", "/server=localhost /group=g /batch='spool/70000'", {},
+         "artsift: \"cfg\" line 2: /batch \"spool/70000\" names an article of the spool directory \"spool/\"\n"},
+        {"news server set after the auth file", "/auth='spool/7'", {"/server=localhost", "/group=g", "/tls=starttls"},
+         "artsift: command line: /auth \"spool/7\" names an article that the fetch into /dir \"spool/\" would "
+         "write over\n"},
     };
     for (const refusal &c : cases) {
         run_result r = run(c.settings, c.params);
@@ -106,7 +135,9 @@ TEST_F(ConfigurationCheckTest, NamesThatOnlyLookAlikeAreNoneOfTheRunsFiles)
                                  {"/batch='spool/7.bat'", "spool/7.bat"},
                                  {"/batch='spool/70000'", "spool/70000"},
                                  {"/batch='last.bat'", "last.bat"},
-                                 {"/batch='lastx' /last='last'", "lastx"}};
+                                 {"/batch='lastx' /last='last'", "lastx"},
+                                 // A spool run reads neither file, and writes no article.
+                                 {"/auth='out.bat' /cafile='spool/8'", "out.bat"}};
     for (const auto &c : accepted) {
         run_result r = run(c[0]);
         EXPECT_EQ(0, r.status) << c[0] << ": " << r.err;
@@ -115,6 +146,30 @@ TEST_F(ConfigurationCheckTest, NamesThatOnlyLookAlikeAreNoneOfTheRunsFiles)
         dir.remove(c[1]);
         dir.write("last", LAST);
     }
+}
+
+// The configuration file itself lies where a fetch would write an article: refused with a news
+// server, read as ever without one.
+TEST_F(ConfigurationCheckTest, AConfigurationFileWhereAnArticleWouldBeFetchedIsRefused)
+{
+    const std::string settings = std::string(LOCAL_SETTINGS) + "/archive='a' /name=a.faq\n";
+    const std::string remote = settings + "/server=localhost /group=g\n";
+    dir.write("spool/8", remote);
+    run_result r = run_artsift(dir.path(), {"alias/spool/8"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(std::string(BANNER) + "artsift: \"alias/spool/8\" line 3: the configuration file \"alias/spool/8\" names "
+                                    "an article that the fetch into /dir \"spool/\" would write over\n",
+              r.err);
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ(remote, dir.read("spool/8"));
+    EXPECT_EQ(LAST, dir.read("last"));
+    EXPECT_FALSE(dir.exists("out.bat"));
+
+    dir.write("spool/8", settings);
+    r = run_artsift(dir.path(), {"spool/8"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("8\r\n", dir.read("last"));
+    EXPECT_EQ(settings, dir.read("spool/8"));
 }
 
 // Returns `count` apostrophes followed by `rest`, as a /name value in double quotes.

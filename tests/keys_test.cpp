@@ -29,7 +29,8 @@ TEST(KeysTest, TheHelpTextListsEverySwitchInItsOwnLayout)
               "  /server=HOST[:PORT]  read /group over NNTP into /dir (port 119, or 563 with /tls=implicit)\n"
               "  /group=NAME     newsgroup on the server     /auth=PATH      file of user name and password\n"
               "  /tls=starttls|implicit  STARTTLS after the greeting, or TLS from the first byte\n"
-              "  /cafile=PATH    CA certificates (PEM)       /timeout=N      seconds to wait for the server\n"
+              "  /plainauth=no|yes  yes: /auth sends the password even without /tls, in the clear\n"
+              "  /cafile=PATH    CA certificates (PEM)       /timeout=N      seconds to wait, 1 to 3600\n"
               "Exit status 0: run the batch file; 1: nothing to do, or an error. See artsift(1).\n",
               r.out);
 }

@@ -3,7 +3,7 @@
 // Every kind of server (HDR, XHDR, OVER, HEAD only, one from before CAPABILITIES) must give the
 // same outputs; a connection dropped at any step, a garbled or hostile reply and a server that
 // never answers must stop the run with the step named, the number unchanged, no batch file and
-// nothing written but numbered files in /dir.
+// nothing written but numbered files in /dir and, before the first of them, the folder's mark.
 #include "support/nntp_server.h"
 #include "support/outcome.h"
 #include "support/refusing_port.h"
@@ -181,7 +181,8 @@ TEST(nntp_runs, every_listing_gives_the_same_outputs)
         expect_outcome({0, BANNER, GOOD_REPORT, batch_row(5, "one") + batch_row(6, "two"), "6\r\n"}, r, dir, c.what);
         EXPECT_EQ(ARTICLE_5, dir.read("spool/5")) << c.what;
         EXPECT_EQ(ARTICLE_6, dir.read("spool/6")) << c.what;
-        EXPECT_EQ((std::vector<std::string>{"cfg", "last", "last.lock", "out.bat", "spool", "t", "spool/5", "spool/6"}),
+        EXPECT_EQ((std::vector<std::string>{"cfg", "last", "last.lock", "out.bat", "spool", "t", "spool/5", "spool/6",
+                                            "spool/artsift.own"}),
                   entries(dir))
             << c.what;
         EXPECT_EQ(whole_log(steps), server.finish()) << c.what;
@@ -203,6 +204,7 @@ TEST(nntp_runs, range_starts_above_the_last_number_and_copies_are_replaced)
     nntp_server server(steps);
     prepare(dir, server.address());
     dir.write("last", "4\r\n");
+    dir.write("spool/artsift.own", "");
     dir.write("spool/5", "an older and much longer copy of the article that must not survive\n");
     run_result r = run_artsift(dir.path(), {"cfg"});
     expect_outcome({0, BANNER, "spool\\5 (a/one)\n", batch_row(5, "one"), "6\r\n"}, r, dir);
@@ -332,7 +334,7 @@ TEST(nntp_faults, a_drop_at_every_step_names_it)
                 std::string what = std::string(session.what) + ", " + step + (midway ? " midway" : "");
                 scratch_dir dir;
                 nntp_server server(steps);
-                prepare(dir, server.address(), session.what == std::string("login") ? "/auth=pw" : "");
+                prepare(dir, server.address(), session.what == std::string("login") ? "/auth=pw /plainauth=yes" : "");
                 dir.write("pw", "joe\nsecret\n");
                 chmod(dir.at("pw").c_str(), 0600);
                 run_result r = run_artsift(dir.path(), {"cfg"});
@@ -343,7 +345,8 @@ TEST(nntp_faults, a_drop_at_every_step_names_it)
                 EXPECT_EQ("2\r\n", dir.read("last")) << what;
                 for (const std::string &name : entries(dir))
                     EXPECT_TRUE(name == "cfg" || name == "last" || name == "last.lock" || name == "pw" ||
-                                name == "spool" || name == "t" || (command == "ARTICLE 6" && name == "spool/5"))
+                                name == "spool" || name == "t" || (command == "ARTICLE 6" && name == "spool/5") ||
+                                (command.compare(0, 8, "ARTICLE ") == 0 && name == "spool/artsift.own"))
                         << what << ": " << name;
             }
         }
@@ -396,7 +399,10 @@ TEST(nntp_faults, garbled_and_hostile_replies_stop_the_run)
         prepare(dir, server.address());
         run_result r = run_artsift(dir.path(), {"cfg"});
         expect_outcome({1, message(server, c.reason), c.report, "<missing>", "2\r\n"}, r, dir, c.what);
-        EXPECT_EQ((std::vector<std::string>{"cfg", "last", "last.lock", "spool", "t"}), entries(dir)) << c.what;
+        std::vector<std::string> written = {"cfg", "last", "last.lock", "spool", "t"};
+        if (c.step == 4)
+            written.push_back("spool/artsift.own");
+        EXPECT_EQ(written, entries(dir)) << c.what;
     }
 }
 
@@ -465,8 +471,8 @@ TEST(nntp_runs, an_article_gone_is_passed_over)
     EXPECT_EQ(whole_log(steps), server.finish());
 }
 
-// The login: accepted, refused, and an auth file that others may read, refused before any
-// connection. The password is never shown.
+// The login: accepted, refused, and an auth file that others may use or that is not two lines,
+// refused before any connection. The password is never shown.
 TEST(nntp_auth, user_and_password_from_the_auth_file)
 {
     const std::string caps = "101 c\r\nVERSION 2\r\nREADER\r\nHDR\r\nAUTHINFO USER\r\n.\r\n";
@@ -481,8 +487,13 @@ TEST(nntp_auth, user_and_password_from_the_auth_file)
         {"accepted", "joe\nsecret\n", 0600, "281 welcome\r\n", ""},
         {"accepted, CR LF and no last line end", "joe\r\nsecret", 0640, "281 welcome\r\n", ""},
         {"refused", "joe\nsecret\n", 0600, "481 Authentication failed\r\n", "AUTHINFO PASS: 481 Authentication failed"},
+        // Any of the bits of others refuses it.
         {"readable by others", "joe\nsecret\n", 0604, "", "auth file"},
+        {"writable by others", "joe\nsecret\n", 0602, "", "auth file"},
+        {"runnable by others", "joe\nsecret\n", 0601, "", "auth file"},
+        {"everything for others", "joe\nsecret\n", 0607, "", "auth file"},
         {"one line only", "joe\n", 0600, "", "auth file"},
+        {"a first line longer than a line", std::string(600, 'u') + "\nsecret\n", 0600, "", "auth file"},
     };
     for (const auto &c : cases) {
         std::vector<nntp_step> steps = {{"", "200 hi\r\n"},
@@ -496,7 +507,7 @@ TEST(nntp_auth, user_and_password_from_the_auth_file)
         }
         scratch_dir dir;
         nntp_server server(steps);
-        prepare(dir, server.address(), "/auth=pw");
+        prepare(dir, server.address(), "/auth=pw /plainauth=yes");
         dir.write("pw", c.file);
         chmod(dir.at("pw").c_str(), c.mode);
         run_result r = run_artsift(dir.path(), {"cfg"});
@@ -518,6 +529,83 @@ TEST(nntp_auth, user_and_password_from_the_auth_file)
             expect_outcome({1, message(server, c.err), "", "<missing>", "2\r\n"}, r, dir, c.what);
         }
     }
+}
+
+const char MARK[] = "artsift fetches news articles into this folder, one file per article named by its number,\n"
+                    "replacing any file of that name. Nothing else may write articles here.\n";
+
+// Articles are fetched only into a folder whose numbered files are artsift's: one that holds
+// others, such as a news server's spool, is refused before anything is asked of the server, a
+// dry run too. The folder is marked before the first article is written, and a mark made by hand
+// lets a folder that only artsift writes into go on.
+TEST(nntp_fetch_dir, only_a_folder_of_artsifts_own_is_fetched_into)
+{
+    const std::string refusal =
+        std::string(BANNER) +
+        "artsift: \"cfg\" line 2: /dir \"spool/\" holds articles that are not marked as fetched by artsift: give the "
+        "articles of /server a folder of their own, or, if only artsift writes into this one, create the file "
+        "\"spool/artsift.own\" in it\n";
+    const struct {
+        const char *what;
+        std::vector<std::pair<std::string, std::string>> files;  // in spool/ before the run
+        std::string extra;
+        bool refused;
+        std::string mark;  // spool/artsift.own after the run
+    } cases[] = {
+        {"a spool's article", {{"7", "Archive-name: a/one\n"}}, "", true, "<missing>"},
+        {"a spool's article, in a dry run", {{"7", "Archive-name: a/one\n"}}, "/dryrun", true, "<missing>"},
+        {"the longest number a listing gives", {{"99999999", "x\n"}}, "", true, "<missing>"},
+        {"marked by hand", {{"7", "x\n"}, {"artsift.own", ""}}, "", false, ""},
+        {"no article: names that only look like numbers", {{"007", "x\n"}, {"7.txt", "x\n"}, {"-7", "x\n"}}, "",
+         false, MARK},
+        {"nothing there", {}, "", false, MARK},
+    };
+    for (const auto &c : cases) {
+        std::vector<nntp_step> steps = good_session(BY_HDR);
+        scratch_dir dir;
+        nntp_server server(steps);
+        prepare(dir, server.address(), c.extra);
+        std::vector<std::string> before = {"cfg", "last", "spool", "t"};
+        for (const auto &f : c.files) {
+            dir.write("spool/" + f.first, f.second);
+            before.push_back("spool/" + f.first);
+        }
+        run_result r = run_artsift(dir.path(), {"cfg"});
+        std::string log = server.finish();
+        if (c.refused) {
+            expect_outcome({1, refusal, "", "<missing>", "2\r\n"}, r, dir, c.what);
+            EXPECT_EQ(before, entries(dir)) << c.what;
+            for (const auto &f : c.files)
+                EXPECT_EQ(f.second, dir.read("spool/" + f.first)) << c.what;
+            EXPECT_EQ(0u, log.find("missing: CAPABILITIES")) << c.what << ": never connected";
+        } else {
+            expect_outcome({0, BANNER, GOOD_REPORT, batch_row(5, "one") + batch_row(6, "two"), "6\r\n"}, r, dir,
+                           c.what);
+            EXPECT_EQ(ARTICLE_5, dir.read("spool/5")) << c.what;
+            EXPECT_EQ(whole_log(steps), log) << c.what;
+        }
+        EXPECT_EQ(c.mark, dir.read("spool/artsift.own")) << c.what;
+    }
+}
+
+// A mark that cannot be written stops the run before any article is fetched.
+TEST(nntp_fetch_dir, a_mark_that_cannot_be_written_stops_the_run)
+{
+    std::vector<nntp_step> steps = good_session(BY_HDR);
+    steps.resize(4);
+    scratch_dir dir;
+    nntp_server server(steps);
+    prepare(dir, server.address());
+    dir.mkdir("spool/artsift.own");
+    run_result r = run_artsift(dir.path(), {"cfg"});
+    expect_outcome({1,
+                    std::string(BANNER) +
+                        "artsift: cannot write \"spool/artsift.own\", which marks /dir as the folder of fetched "
+                        "articles\n",
+                    GOOD_REPORT, "<missing>", "2\r\n"},
+                   r, dir);
+    EXPECT_EQ((std::vector<std::string>{"cfg", "last", "last.lock", "spool", "t", "spool/artsift.own"}), entries(dir));
+    EXPECT_EQ(whole_log(steps), server.finish());
 }
 
 // A connection refused: nothing listens on the port any more.
@@ -555,7 +643,32 @@ TEST(nntp_configuration, server_and_group_go_together)
         {"a wrong TLS word", "/server=localhost /group=g /tls=yes\n",
          "artsift: \"cfg\" line 2: value of /tls is neither starttls nor implicit\n"},
         {"a timeout of 0", "/server=localhost /group=g /timeout=0\n",
-         "artsift: \"cfg\" line 2: value of /timeout is not a number of seconds above 0\n"},
+         "artsift: \"cfg\" line 2: value of /timeout is not a number of seconds from 1 to 3600\n"},
+        {"a timeout below 0", "/server=localhost /group=g /timeout=-1\n",
+         "artsift: \"cfg\" line 2: value of /timeout is not a number of seconds from 1 to 3600\n"},
+        {"a timeout past 32 bits", "/server=localhost /group=g /timeout=99999999999\n",
+         "artsift: \"cfg\" line 2: value of /timeout is not a number of seconds from 1 to 3600\n"},
+        {"a timeout that wraps to 1", "/server=localhost /group=g /timeout=4294967297\n",
+         "artsift: \"cfg\" line 2: value of /timeout is not a number of seconds from 1 to 3600\n"},
+        {"a timeout with an exponent", "/server=localhost /group=g /timeout=1e3\n",
+         "artsift: \"cfg\" line 2: value of /timeout is not a number of seconds from 1 to 3600\n"},
+        {"a timeout with a letter after it", "/server=localhost /group=g /timeout=2x\n",
+         "artsift: \"cfg\" line 2: value of /timeout is not a number of seconds from 1 to 3600\n"},
+        {"a timeout above an hour", "/server=localhost /group=g /timeout=3601\n",
+         "artsift: \"cfg\" line 2: value of /timeout is not a number of seconds from 1 to 3600\n"},
+        {"a password in the clear", "/server=localhost /group=g /auth=pw\n",
+         "artsift: \"cfg\" line 2: /auth \"pw\" without /tls would send the password in the clear; add "
+         "/tls=starttls or /tls=implicit, or /plainauth=yes to send it so\n"},
+        {"a password in the clear, refused in words", "/server=localhost /group=g /auth=pw /plainauth=NO\n",
+         "artsift: \"cfg\" line 2: /auth \"pw\" without /tls would send the password in the clear; add "
+         "/tls=starttls or /tls=implicit, or /plainauth=yes to send it so\n"},
+        {"a password in the clear, the server on a later line", "/auth=pw\n/server=localhost /group=g\n",
+         "artsift: \"cfg\" line 3: /auth \"pw\" without /tls would send the password in the clear; add "
+         "/tls=starttls or /tls=implicit, or /plainauth=yes to send it so\n"},
+        {"the clear allowed without a word", "/server=localhost /group=g /auth=pw /plainauth\n",
+         "artsift: \"cfg\" line 2: value of /plainauth is neither no nor yes\n"},
+        {"the clear allowed in a word it does not take", "/server=localhost /group=g /auth=pw /plainauth=1\n",
+         "artsift: \"cfg\" line 2: value of /plainauth is neither no nor yes\n"},
         // The colon moves the value on: it would be the port, taken for the host.
         {"a port without quotes", "/server=localhost:119 /group=g\n",
          "artsift: \"cfg\" line 2: value of /server holds a colon outside quotes; write /server='HOST:PORT'\n"},

@@ -1,13 +1,15 @@
 // The configuration file and the parameters line. Anything in the configuration that cannot be
 // honoured as written stops the run, naming the file and line, before a file is touched: a line
 // as it is read, and what only the whole configuration shows (a file named twice, a file written
-// over an article, a row too long for a batch line, a news server without its group) once it is
-// read. A switch that means nothing, or a word that no switch takes, is told and passed over.
+// over an article, a row too long for a batch line, a news server without its group, and what
+// server_settings.h checks of a news server's) once it is read. A switch that means nothing, or
+// a word that no switch takes, is told and passed over.
 #include "config/config_file.h"
 #include "common/chars.h"
 #include "common/decimal.h"
 #include "common/dospath.h"
 #include "common/stop.h"
+#include "config/server_settings.h"
 #include "config/settings.h"
 #include "config/switches.h"
 #include "output/batch.h"
@@ -43,6 +45,8 @@ unsigned batch_line = NOT_SET;
 unsigned last_line = NOT_SET;
 unsigned server_line = NOT_SET;
 unsigned group_line = NOT_SET;
+unsigned auth_line = NOT_SET;
+unsigned cafile_line = NOT_SET;
 unsigned row_line[MAXARCHIVES];
 
 // Builds the parameters line: each parameter after a blank. Returns 0, or -1 when it is longer
@@ -135,6 +139,10 @@ void note_line(unsigned number, unsigned rows_before)
         server_line = number;
     if (switch_value("group", nullptr) != nullptr)
         group_line = number;
+    if (switch_value("auth", nullptr) != nullptr)
+        auth_line = number;
+    if (switch_value("cafile", nullptr) != nullptr)
+        cafile_line = number;
     if (archive_table.count > rows_before)
         row_line[rows_before] = number;
 }
@@ -277,6 +285,9 @@ void read_configuration(const char *path, int parameter_count, char **parameters
     check_files_outside_spool();
     check_rows_fit();
     check_server_and_group();
+    const server_lines lines = {config_path, dir_line, server_line, batch_line, last_line, auth_line, cafile_line,
+                                line_origin};
+    check_server_settings(lines);
 }
 
 void config_file_reset()
@@ -287,4 +298,6 @@ void config_file_reset()
     last_line = NOT_SET;
     server_line = NOT_SET;
     group_line = NOT_SET;
+    auth_line = NOT_SET;
+    cafile_line = NOT_SET;
 }

@@ -12,9 +12,10 @@ enum { MAXDIR = PATHSIZE - 1 - 12 };
 // Stops the run with status 1 when the file cannot be opened, a line cannot be honoured as
 // written, the spool directory is not a directory's name (too long for a scan path, with a
 // wildcard, or not ending in a separator), two of the files of the run (the configuration,
-// batch, last, new and lock files) are one file, the batch or last file is an article of the
-// spool, or a row's batch lines could not be written (too long, or a spool that a shell script
-// cannot name), before any other file is touched.
+// batch, last, new, lock, auth and CA files, but for two that are only read) are one file, the
+// batch or last file is an article of the spool, a row's batch lines could not be written (too
+// long, or a spool that a shell script cannot name), or the settings of a news server are refused
+// (check_server_settings: its files, its password, its folder), before any other file is touched.
 void read_configuration(const char *path, int parameter_count, char **parameters);
 
 // Forgets where the spool directory was set, for tests.

@@ -19,7 +19,7 @@
 namespace {
 const run_settings DEFAULTS = {
     "c:/news/news/answers/", "pkzip -mex", "c:/waffle/artsift/lastfind", "c:\\", "c:/faqbatch.bat", 0, 0,
-    SCRIPT_BAT, 16, "c:\\", COMMIT_RUN, 0, "", "", "", "", TLS_NONE, 60,
+    SCRIPT_BAT, 16, "c:\\", COMMIT_RUN, 0, "", "", "", "", TLS_NONE, 60, 0,
 };
 }
 
@@ -35,6 +35,7 @@ enum key_kind : unsigned char {
     KEY_TEXT,     // a string setting, refused when longer than its storage
     KEY_CHOICE,   // a byte setting that takes one of two words, in any case
     KEY_COUNT,    // a 16-bit setting: the value's decimal value, 1 for the switch alone
+    KEY_SECONDS,  // a 16-bit setting: a plain number of seconds from 1 to MAXTIMEOUT, nothing else
     KEY_NEXT_ROW, // a string of the row about to be filled, whenever given
     KEY_NEW_ROW,  // a string of the row the line adds, empty when not given
 };
@@ -46,7 +47,7 @@ constexpr char ROW_KEY[] = "archive";
 enum key_form : unsigned char { AS_GIVEN, DOS_FORM };
 
 // The settings that take one of two words: the words, and the value that each one sets.
-enum choice_index : unsigned char { SCRIPT_WORDS, NUMBERS_WORDS, COMMIT_WORDS, TLS_WORDS, NO_WORDS };
+enum choice_index : unsigned char { SCRIPT_WORDS, NUMBERS_WORDS, COMMIT_WORDS, TLS_WORDS, YES_NO_WORDS, NO_WORDS };
 struct choice_words {
     const char *word[2];
     unsigned char value[2];
@@ -56,6 +57,7 @@ constexpr choice_words CHOICES[] = {
     {{"16", "32"}, {16, 32}},
     {{"run", "batch"}, {COMMIT_RUN, COMMIT_BATCH}},
     {{"starttls", "implicit"}, {TLS_STARTTLS, TLS_IMPLICIT}},
+    {{"no", "yes"}, {0, 1}},
 };
 
 // A key, and where its value is kept: a setting at an offset in `settings`, a row's string at an
@@ -88,8 +90,9 @@ constexpr config_key KEYS[] = {
     {"group", KEY_TEXT, AS_GIVEN, offsetof(run_settings, group), 0, sizeof settings.group, NO_WORDS},
     {"auth", KEY_TEXT, AS_GIVEN, offsetof(run_settings, auth), 0, sizeof settings.auth, NO_WORDS},
     {"tls", KEY_CHOICE, AS_GIVEN, offsetof(run_settings, tls), 0, 0, TLS_WORDS},
+    {"plainauth", KEY_CHOICE, AS_GIVEN, offsetof(run_settings, plainauth), 0, 0, YES_NO_WORDS},
     {"cafile", KEY_TEXT, AS_GIVEN, offsetof(run_settings, cafile), 0, sizeof settings.cafile, NO_WORDS},
-    {"timeout", KEY_COUNT, AS_GIVEN, offsetof(run_settings, timeout), 0, 0, NO_WORDS},
+    {"timeout", KEY_SECONDS, AS_GIVEN, offsetof(run_settings, timeout), 0, 0, NO_WORDS},
     {"file", KEY_NEXT_ROW, DOS_FORM, offsetof(archive_entry, file), offsetof(archive_entry, file_host), 0, NO_WORDS},
     {ROW_KEY, KEY_NEW_ROW, AS_GIVEN, offsetof(archive_entry, archive), 0, 0, NO_WORDS},
     {"name", KEY_NEW_ROW, DOS_FORM, offsetof(archive_entry, name), offsetof(archive_entry, name_host), 0, NO_WORDS},
@@ -110,7 +113,8 @@ constexpr char KEYS_HELP[] =
     "  /server=HOST[:PORT]  read /group over NNTP into /dir (port 119, or 563 with /tls=implicit)\n"
     "  /group=NAME     newsgroup on the server     /auth=PATH      file of user name and password\n"
     "  /tls=starttls|implicit  STARTTLS after the greeting, or TLS from the first byte\n"
-    "  /cafile=PATH    CA certificates (PEM)       /timeout=N      seconds to wait for the server\n";
+    "  /plainauth=no|yes  yes: /auth sends the password even without /tls, in the clear\n"
+    "  /cafile=PATH    CA certificates (PEM)       /timeout=N      seconds to wait, 1 to 3600\n";
 
 // Returns true when `text` shows the switch `key`: a slash, the key, then '=', a blank or a line end.
 constexpr bool shows_switch(const char *text, const char *key)
@@ -140,7 +144,17 @@ static_assert(help_shows_every_key(), "a key of the configuration is missing fro
 // Returns 1 when `k` is kept as text, so that a control byte in its value is refused, else 0.
 int is_text(const config_key &k)
 {
-    return k.kind != KEY_CHOICE && k.kind != KEY_COUNT;
+    return k.kind != KEY_CHOICE && k.kind != KEY_COUNT && k.kind != KEY_SECONDS;
+}
+
+// Returns 1 when `value` is a number of seconds that a wait may last: a plain number (digits
+// only, no sign, no leading zero, nothing after it) from 1 to MAXTIMEOUT; else 0, also for null.
+int is_seconds(const char *value)
+{
+    if (value == nullptr)
+        return 0;
+    const uint32_t n = decimal_value_32(value);
+    return is_plain_number(value, n) && n >= 1 && n <= MAXTIMEOUT;
 }
 
 // Returns 1 when `value` holds a byte below 0x20 other than a tab, else 0 (also for null).
@@ -230,8 +244,6 @@ int check_server()
         return refuse("value of /%s is not HOST, HOST:PORT or [ADDRESS]:PORT", "server");
     if (switch_value("tls", nullptr) != nullptr && !net_tls_available())
         return refuse("/%s: this program has no TLS on this host", "tls");
-    if (switch_index("timeout") >= 0 && decimal_value(switch_value("timeout", "1")) == 0)
-        return refuse("value of /%s is not a number of seconds above 0", "timeout");
     return 0;
 }
 
@@ -248,6 +260,10 @@ int check_line()
     for (const config_key &k : KEYS)
         if (is_text(k) && holds_control(switch_value(k.key, nullptr)))
             return refuse("value of /%s holds a control character", k.key);
+    for (const config_key &k : KEYS)
+        if (k.kind == KEY_SECONDS && switch_index(k.key) >= 0 && !is_seconds(switch_value(k.key, nullptr)))
+            return refuse("value of /%s is not a number of seconds from 1 to %u", k.key,
+                          static_cast<unsigned>(MAXTIMEOUT));
     if (adds_row() && archive_table.count == MAXARCHIVES)
         return refuse("more than %u archive rows", MAXARCHIVES);
     // Every choice is looked at, so that of two wrong words the later one is told.
@@ -273,7 +289,7 @@ void apply_setting(const config_key &k)
         int word = choice(k);
         if (word > 0)
             *reinterpret_cast<unsigned char *>(setting_at(k.at)) = CHOICES[k.words].value[word - 1];
-    } else if (k.kind == KEY_COUNT) {
+    } else if (k.kind == KEY_COUNT || k.kind == KEY_SECONDS) {
         if (switch_index(k.key) >= 0)
             *reinterpret_cast<unsigned short *>(setting_at(k.at)) = decimal_value(switch_value(k.key, "1"));
     }

@@ -9,6 +9,9 @@
 
 enum { MAXARCHIVES = 100 };
 
+// The longest wait for the news server that /timeout may set, in seconds: an hour.
+enum { MAXTIMEOUT = 3600 };
+
 // What the batch file is: a DOS batch file, or a POSIX shell script.
 enum { SCRIPT_BAT = 0, SCRIPT_SH = 1 };
 
@@ -37,6 +40,7 @@ struct run_settings {
     char cafile[PATHSIZE];  // CA certificates (PEM) the server's must chain to; "" for the system's
     unsigned char tls;      // TLS_NONE, TLS_STARTTLS or TLS_IMPLICIT
     unsigned short timeout; // seconds that any wait for the server may last
+    unsigned char plainauth;  // non-zero: /auth may send the password without TLS, in the clear
 };
 
 struct archive_entry {
@@ -59,9 +63,10 @@ extern archive_list archive_table;
 
 // Applies the switches of the line just parsed to the settings and the table; returns 0, or -1
 // when the line asks for more than they can hold, gives a value with a control byte (other than
-// a tab) in it, gives /script, /numbers, /commit or /tls a word they do not know, gives /server a
-// value that is not HOST[:PORT] or on a host without a network, gives /tls where the program has
-// no TLS, or gives /timeout 0; then nothing of it is applied and apply_error() says why.
+// a tab) in it, gives /script, /numbers, /commit, /tls or /plainauth a word they do not know,
+// gives /server a value that is not HOST[:PORT] or on a host without a network, gives /tls where
+// the program has no TLS, or gives /timeout anything but a plain number from 1 to MAXTIMEOUT;
+// then nothing of it is applied and apply_error() says why.
 int apply_line();
 
 // Returns the reason the last refused line was refused.

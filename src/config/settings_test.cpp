@@ -98,6 +98,44 @@ TEST_F(SettingsTest, NumericKeysTakeTheirSixteenBitValue)
     }
 }
 
+
+// Unlike the other numbers, a wait is taken only as a plain number in its range: a wrapped, signed
+// or cut value would give a wait that never ends, or one of a second.
+TEST_F(SettingsTest, TimeoutTakesOnlyAPlainNumberOfSecondsInItsRange)
+{
+    const struct {
+        const char *line;
+        int timeout;  // -1 when refused
+    } cases[] = {
+        {"/timeout=1", 1},
+        {"/timeout=3600", 3600},
+        {"/timeout='90'", 90},
+        {"/timeout=0", -1},
+        {"/timeout=3601", -1},
+        {"/timeout=-1", -1},
+        {"/timeout=+5", -1},
+        {"/timeout=99999999999", -1},
+        {"/timeout=4294967297", -1},
+        {"/timeout=65537", -1},
+        {"/timeout=1e3", -1},
+        {"/timeout=2x", -1},
+        {"/timeout=060", -1},
+        {"/timeout=' 60'", -1},
+        {"/timeout=", -1},
+        {"/timeout", -1},
+    };
+    for (const auto &c : cases) {
+        settings_reset();
+        if (c.timeout < 0) {
+            EXPECT_EQ(0, apply({c.line})) << c.line;
+            EXPECT_STREQ("value of /timeout is not a number of seconds from 1 to 3600", apply_error()) << c.line;
+            EXPECT_EQ(60, settings.timeout) << c.line;
+        } else {
+            EXPECT_EQ(-1, apply({c.line})) << c.line;
+            EXPECT_EQ(c.timeout, settings.timeout) << c.line;
+        }
+    }
+}
 struct table_case {
     const char *what;
     std::vector<std::string> lines;
@@ -174,7 +212,7 @@ TEST_F(SettingsTest, LinesAskingForTooMuchAreRefusedWhole)
         {{"/group='" + std::string(80, 'g') + "' /dir='changed/'"}, 0, "value of /group longer than 79 characters"},
         {{"/dir='changed/' /server='host:x'"}, 0, "value of /server is not HOST, HOST:PORT or [ADDRESS]:PORT"},
         {{"/dir='changed/' /server='[::1'"}, 0, "value of /server is not HOST, HOST:PORT or [ADDRESS]:PORT"},
-        {{"/dir='changed/' /timeout=0"}, 0, "value of /timeout is not a number of seconds above 0"},
+        {{"/dir='changed/' /timeout=0"}, 0, "value of /timeout is not a number of seconds from 1 to 3600"},
         {{"/dir='changed/' /tls=both"}, 0, "value of /tls is neither starttls nor implicit"},
         {rows100_then_file, -1, ""},
     };
@@ -313,7 +351,8 @@ TEST_F(SettingsTest, OfSeveralFaultsTheFirstCheckedIsTold)
 TEST_F(SettingsTest, EveryKeyOfTheConfigurationIsKnownAndNoOther)
 {
     for (const char *key : {"dir", "last", "packer", "batch", "temp", "script", "numbers", "commit", "nolast",
-                            "norun", "dryrun", "file", "archive", "name"})
+                            "norun", "dryrun", "server", "group", "auth", "tls", "plainauth", "cafile", "timeout",
+                            "file", "archive", "name"})
         EXPECT_EQ(1, is_known_key(key)) << key;
     for (const char *key : {"", "Dir", "DIR", "di", "dirs", "temp_host", "file_host", "name_host", "found",
                             "archives", "nolast ", "help"})

@@ -10,6 +10,7 @@
 #include "run/run.h"
 #include "common/stop.h"
 #include "config/config_file.h"
+#include "config/server_settings.h"
 #include "config/settings.h"
 #include "output/batch.h"
 #include "output/last_search.h"
@@ -39,15 +40,21 @@ int asks_for_help(const char *word)
     return strcmp(word, "--help") == 0 || strcmp(word, "-h") == 0 || strcmp(word, "/?") == 0;
 }
 
+// Returns the number of rows that found an article.
+unsigned rows_found()
+{
+    unsigned rows = 0;
+    for (unsigned i = 0; i < archive_table.count; ++i)
+        rows += archive_table.rows[i].found != 0 ? 1 : 0;
+    return rows;
+}
+
 // Ends a dry run: delivers the report and exits with the status the run would have had.
 [[noreturn]] void end_dry_run()
 {
     if (flush_report() < 0)
         stop_run(1, "cannot write the match report\n");
-    unsigned rows = 0;
-    for (unsigned i = 0; i < archive_table.count; ++i)
-        rows += archive_table.rows[i].found != 0 ? 1 : 0;
-    exit(exit_status(rows));
+    exit(exit_status(rows_found()));
 }
 
 }  // namespace
@@ -85,6 +92,10 @@ void run_program(int argc, char **argv)
         fprintf(stderr, "%s: cannot search spool directory \"%s\"\n", PROGRAM_NAME, spool);
     if (settings.dryrun != 0)
         end_dry_run();
+    // The folder that articles are fetched into is marked as artsift's before the first of them
+    // is written, so that later runs may go on fetching into it.
+    if (settings.server[0] != '\0' && rows_found() > 0)
+        mark_fetch_dir(spool);
     fetch_found(source);
     unsigned batch_count = write_batch(spool, found.highest);
     if (flush_report() < 0) {

@@ -810,7 +810,7 @@ variant_bat() { # name switches...
 }
 
 # Runs artsift in variant $1 as run_artsift does, and then checks the folder of fetched
-# articles: plain numbers only, each the posting as posted.
+# articles: plain numbers only, each the posting as posted, and the folder's mark.
 nntp_run() { # variant label
     local name=$1 f
     cfg=$state/$name.cfg last_file=$state/$name.last batch_file=$state/$name.sh numbers=32 script=sh
@@ -830,6 +830,7 @@ nntp_run() { # variant label
     if [[ $source == nntp ]]; then
         for f in "$root/n-$name"/* "$root/n-$name"/.[!.]*; do
             [[ -e $f ]] || continue
+            [[ ${f##*/} == artsift.own && -f $f ]] && continue
             if [[ ! ${f##*/} =~ ^[1-9][0-9]*$ || ! -f $f ]]; then
                 failures=$((failures + 1))
                 say "MISMATCH in $mode_label $2-$name: $f is not a numbered article" >&2
@@ -927,10 +928,12 @@ nntp_variants() { # [tls] [refusals]
     if [[ " $* " == *' refusals '* ]]; then
         refusals=1
         variant no-auth nntp "/server='127.0.0.1:$auth_port' $g"
-        variant bad-password nntp "/server='127.0.0.1:$auth_port' $g /auth='$short_root/artsift/auth-wrong'"
-        variant open-auth nntp "/server='127.0.0.1:$auth_port' $g /auth='$short_root/artsift/auth-open'"
-        variant plain-auth nntp "/server='127.0.0.1:$auth_port' $g $auth"
+        # A password goes in the clear only with /plainauth=yes: without it the run is refused.
+        variant bad-password nntp "/server='127.0.0.1:$auth_port' $g /auth='$short_root/artsift/auth-wrong' /plainauth=yes"
+        variant open-auth nntp "/server='127.0.0.1:$auth_port' $g /auth='$short_root/artsift/auth-open' /plainauth=yes"
+        variant plain-auth nntp "/server='127.0.0.1:$auth_port' $g $auth /plainauth=yes"
         nntp_names+=(plain-auth)
+        variant clear-auth nntp "/server='127.0.0.1:$auth_port' $g $auth"
         variant wrong-ca nntp "/server='127.0.0.1:$tls_port' $g /tls=implicit /cafile='$short/tls/other.pem' $auth"
         variant wrong-ca-starttls nntp "/server='127.0.0.1:$auth_port' $g /tls=starttls /cafile='$short/tls/other.pem' $auth"
         # An nnrpd whose certificate, signed by the test's CA, names another host.
@@ -940,6 +943,8 @@ nntp_variants() { # [tls] [refusals]
         innconf=$root/etc/inn-elsewhere.conf start_nnrpd "$host_port" readers-auth.conf -S
         variant wrong-host nntp "/server='127.0.0.1:$host_port' $g /tls=implicit $ca $auth"
         variant no-group nntp "/server='127.0.0.1:$nntp_port' /group=news.answers.none"
+        # The fetched copies into INN's own spool, as the Debian conffile's /dir with /server added.
+        variant into-spool nntp "/server='127.0.0.1:$nntp_port' $g /dir='$short_root/articles/news/answers/'"
         start_default_ports $with_tls
     fi
 }
@@ -1001,12 +1006,14 @@ nntp_round() { # label
         nntp_refused no-auth "$1" "$server"'*480*'
         nntp_refused bad-password "$1" "$server"'AUTHINFO PASS*: 481 *'
         nntp_refused open-auth "$1" "artsift: *$short_root/artsift/auth-open*"
+        nntp_refused clear-auth "$1" "artsift: *: /auth *without /tls would send the password in the clear; *"
         if [[ -n $with_tls ]]; then
             nntp_refused wrong-ca "$1" "$server"'*certificate*'
             nntp_refused wrong-ca-starttls "$1" "$server"'STARTTLS*certificate*'
             nntp_refused wrong-host "$1" "$server"'*certificate*127.0.0.1*'
         fi
         nntp_refused no-group "$1" "$server"'GROUP news.answers.none: 411 *'
+        nntp_refused into-spool "$1" "artsift: *: /dir *holds articles that are not marked as fetched by artsift: *"
     fi
 }
 
