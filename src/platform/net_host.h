@@ -1,4 +1,4 @@
-// Between a POSIX host's sockets (net_posix.cpp) and the TLS on them (net_tls_posix.cpp): the
+// Between a POSIX host's sockets (net_linux.cpp) and the TLS on them (net_tls_linux.cpp): the
 // waits that bound every step by the connection's timeout, and the failure text of net_error().
 #ifndef ARTSIFT_PLATFORM_NET_HOST_H
 #define ARTSIFT_PLATFORM_NET_HOST_H

@@ -1,6 +1,6 @@
 // Connections to a news server on a POSIX host: one non-blocking TCP socket, every wait on it a
 // poll bounded by the connection's timeout, and writes that cannot raise SIGPIPE. TLS on the
-// socket is in net_tls_posix.cpp.
+// socket is in net_tls_linux.cpp.
 #include "platform/net.h"
 #include "platform/net_host.h"
 #include "platform/net_name.h"
