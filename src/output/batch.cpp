@@ -25,11 +25,6 @@ namespace {
 text_file *pending = nullptr;
 unsigned pending_count = 0;
 
-const char *or_null(const char *text)
-{
-    return row_text(text);
-}
-
 [[noreturn]] void batch_not_written()
 {
     text_remove(settings.batch);
@@ -58,7 +53,7 @@ int dos_row(const archive_entry &row, const char *dir, char *out, size_t size)
     const char *label = settings.commit == COMMIT_BATCH ? NOT_SAVED : "";
     const char *end = settings.commit == COMMIT_BATCH ? "\n" : "";
     int len = snprintf(out, size, "copy %s %s%s\n%s%s%s%s %s %s%s\n%s%s%s", dospath(article), settings.temp, row.name,
-                       check, label, end, settings.packer, or_null(row.file), settings.temp, row.name, check, label,
+                       check, label, end, settings.packer, row_text(row.file), settings.temp, row.name, check, label,
                        end);
     return len < static_cast<int>(size) ? len : -1;
 }
