@@ -12,7 +12,7 @@
 #include "config/config_file.h"
 #include "config/settings.h"
 #include "output/shell_script.h"
-#include "platform/batch_limit.h"
+#include "platform/host_facts.h"
 #include "platform/host_file.h"
 #include "platform/text_file.h"
 
