@@ -1,8 +1,7 @@
 // Between the steps of a connection that the hosts with sockets share (net_sockets.cpp: the
 // host's name, its addresses tried in turn, TLS when asked for, the bounded waits of a send or
 // a read) and each host's own (net_linux.cpp, net_win32.cpp): its sockets, its resolver and its
-// clock. Every failure is
-// noted for net_error() through net_fail.h.
+// clock. Every failure is noted for net_error() through net_fail.h.
 #ifndef ARTSIFT_PLATFORM_NET_HOST_H
 #define ARTSIFT_PLATFORM_NET_HOST_H
 
