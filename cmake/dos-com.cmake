@@ -25,5 +25,5 @@ set(CMAKE_CXX_FLAGS_DEBUG_INIT "-Os")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-m16 -nostdlib -static -fuse-ld=lld -Wl,--gc-sections")
 
 set(CMAKE_BUILD_TYPE MinSizeRel CACHE STRING "build type")
-set(ARTSIFT_PLATFORM dos CACHE STRING "platform bodies in src/platform (*_<platform>.cpp)")
+set(ARTSIFT_PLATFORM dos CACHE STRING "the host to build for (posix, win32 or dos)")
 set(ARTSIFT_TESTS OFF CACHE BOOL "the test executable is a host program")

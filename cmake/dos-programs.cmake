@@ -14,6 +14,8 @@ add_library(dos_runtime STATIC ${DOS_RUNTIME})
 target_include_directories(dos_runtime PUBLIC src)
 target_include_directories(dos_runtime SYSTEM PUBLIC ${DOS_RUNTIME_DIR}/include)
 
+# The modules with the DOS host's files alone: CMakeLists.txt has left out every file named for a
+# capability that DOS lacks (threads, libc, rename, sockets, flat and the rest).
 add_library(artsift_core STATIC ${ARTSIFT_MODULES})
 target_link_libraries(artsift_core PUBLIC dos_runtime)
 

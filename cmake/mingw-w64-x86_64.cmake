@@ -28,7 +28,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 # No libgcc, libstdc++ or winpthread DLLs at run time.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-set(ARTSIFT_PLATFORM win32 CACHE STRING "platform bodies in src/platform (*_<platform>.cpp)")
+set(ARTSIFT_PLATFORM win32 CACHE STRING "the host to build for (posix, win32 or dos)")
 
 find_program(ARTSIFT_WINE wine)
 if(ARTSIFT_WINE)

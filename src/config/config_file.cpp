@@ -1,9 +1,9 @@
 // The configuration file and the parameters line. Anything in the configuration that cannot be
 // honoured as written stops the run, naming the file and line, before a file is touched: a line
 // as it is read, and what only the whole configuration shows (a file named twice, a file written
-// over an article, a row too long for a batch line, a news server without its group, and what
-// server_settings.h checks of a news server's) once it is read. A switch that means nothing, or
-// a word that no switch takes, is told and passed over.
+// over an article, a news server without its group, and what server_settings.h checks of a news
+// server's) once it is read. The line of each row is kept, so that a later check of a row can
+// name it. A switch that means nothing, or a word that no switch takes, is told and passed over.
 #include "config/config_file.h"
 #include "common/chars.h"
 #include "common/decimal.h"
@@ -12,7 +12,6 @@
 #include "config/server_settings.h"
 #include "config/settings.h"
 #include "config/switches.h"
-#include "output/batch.h"
 #include "platform/same_file.h"
 #include "platform/text_file.h"
 
@@ -227,18 +226,6 @@ void check_files_outside_spool()
     }
 }
 
-// Every row's batch lines must fit the batch file's writer with any article number, or every
-// run that finds the row would fail to write the batch file, and the other rows would wait too.
-void check_rows_fit()
-{
-    for (unsigned i = 0; i < archive_table.count; ++i) {
-        if (batch_row_fits(archive_table.rows[i], settings.dir))
-            continue;
-        stop_run(1, "%s: the batch lines of this row would be longer than %u characters\n", line_origin(row_line[i]),
-                 static_cast<unsigned>(4 * LINESIZE - 1));
-    }
-}
-
 // A news server is read one group at a time, and a group means nothing without a server to read it
 // from: either alone is a configuration that cannot be meant.
 void check_server_and_group()
@@ -283,11 +270,15 @@ void read_configuration(const char *path, int parameter_count, char **parameters
     check_spool_directory(line_origin(dir_line));
     check_files_named_once();
     check_files_outside_spool();
-    check_rows_fit();
     check_server_and_group();
     const server_lines lines = {config_path, dir_line, server_line, batch_line, last_line, auth_line, cafile_line,
                                 line_origin};
     check_server_settings(lines);
+}
+
+const char *row_origin(unsigned row)
+{
+    return line_origin(row < archive_table.count ? row_line[row] : NOT_SET);
 }
 
 void config_file_reset()

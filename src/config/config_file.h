@@ -13,12 +13,17 @@ enum { MAXDIR = PATHSIZE - 1 - 12 };
 // written, the spool directory is not a directory's name (too long for a scan path, with a
 // wildcard, or not ending in a separator), two of the files of the run (the configuration,
 // batch, last, new, lock, auth and CA files, but for two that are only read) are one file, the
-// batch or last file is an article of the spool, a row's batch lines could not be written (too
-// long, or a spool that a shell script cannot name), or the settings of a news server are refused
-// (check_server_settings: its files, its password, its folder), before any other file is touched.
+// batch or last file is an article of the spool, a news server is named without its group or a
+// group without its server, or the settings of a news server are refused (check_server_settings:
+// its files, its password, its folder), before any other file is touched.
 void read_configuration(const char *path, int parameter_count, char **parameters);
 
-// Forgets where the spool directory was set, for tests.
+// Returns how messages name the line that added row `row` (from 0) of the archive table, as
+// "\"PATH\" line N" or "command line", once the configuration is read; the text lasts until the
+// next call.
+const char *row_origin(unsigned row);
+
+// Forgets which lines set the settings and where the configuration was read from, for tests.
 void config_file_reset();
 
 #endif

@@ -2,16 +2,17 @@
 // file that could not be written whole is removed and the run reports failure. It is a DOS batch
 // file, or with /script=sh a shell script with the same steps. With /commit=batch its last step
 // saves the last search number, and only a batch run in which every row succeeded gets there.
-// Where the host's command interpreter cuts long lines, a row whose lines could be cut is
-// refused before the run.
+// A row whose lines could not be written, or where the host's command interpreter cuts long
+// lines could be cut, is refused before the run.
 #include "output/batch.h"
 #include "common/article_path.h"
 #include "common/dospath.h"
 #include "common/sizes.h"
 #include "common/stop.h"
+#include "config/config_file.h"
 #include "config/settings.h"
 #include "output/shell_script.h"
-#include "platform/batch_limit.h"
+#include "platform/host_facts.h"
 #include "platform/host_file.h"
 #include "platform/text_file.h"
 
@@ -23,11 +24,6 @@ namespace {
 
 text_file *pending = nullptr;
 unsigned pending_count = 0;
-
-const char *or_null(const char *text)
-{
-    return row_text(text);
-}
 
 [[noreturn]] void batch_not_written()
 {
@@ -57,7 +53,7 @@ int dos_row(const archive_entry &row, const char *dir, char *out, size_t size)
     const char *label = settings.commit == COMMIT_BATCH ? NOT_SAVED : "";
     const char *end = settings.commit == COMMIT_BATCH ? "\n" : "";
     int len = snprintf(out, size, "copy %s %s%s\n%s%s%s%s %s %s%s\n%s%s%s", dospath(article), settings.temp, row.name,
-                       check, label, end, settings.packer, or_null(row.file), settings.temp, row.name, check, label,
+                       check, label, end, settings.packer, row_text(row.file), settings.temp, row.name, check, label,
                        end);
     return len < static_cast<int>(size) ? len : -1;
 }
@@ -93,8 +89,18 @@ int dos_save(uint32_t number, char *out, size_t size)
     return len < static_cast<int>(size) ? len : -1;
 }
 
-// The longest article name that the copy line can hold: 8 characters, all a DOS name has.
+// The longest article name that a DOS copy line names: 8 characters, all a DOS name has.
 const uint32_t LONGEST_NAME = 99999999;
+
+// Returns 1 when the lines of `row` fit the room the writer gives them for the spool directory
+// `dir` with the run's largest article number (a news server's take all 32 bits), else 0.
+int row_fits(const archive_entry &row, const char *dir)
+{
+    archive_entry largest = row;
+    largest.found = settings.numbers == 32 ? 0xFFFFFFFFu : 0xFFFFu;
+    char lines[ROW_LINES_SIZE];
+    return row_lines(largest, dir, lines, sizeof lines) >= 0;
+}
 
 // Returns the length of the longest of the lines that `len` bytes of `lines` hold, each ended
 // by a line feed (the line end not counted).
@@ -124,14 +130,20 @@ size_t longest_row_line(const archive_entry &row, const char *dir)
 
 void check_batch_lines(const char *dir)
 {
+    // A row whose lines had no room would keep every run that finds it from writing the batch
+    // file, and the other rows would wait with it.
+    for (unsigned i = 0; i < archive_table.count; ++i)
+        if (!row_fits(archive_table.rows[i], dir))
+            stop_run(1, "%s: the batch lines of this row would be longer than %u characters\n", row_origin(i),
+                     static_cast<unsigned>(ROW_LINES_SIZE - 1));
     unsigned limit = batch_line_limit();
     if (limit == 0 || settings.script != SCRIPT_BAT)
         return;
     for (unsigned i = 0; i < archive_table.count; ++i) {
         size_t longest = longest_row_line(archive_table.rows[i], dir);
         if (longest > limit)
-            stop_run(1, "row %u (archive \"%s\"): a batch line of up to %u characters, more than the %u that DOS runs\n",
-                     i + 1, archive_table.rows[i].archive, static_cast<unsigned>(longest), limit);
+            stop_run(1, "%s: a batch line of up to %u characters, more than the %u that DOS runs\n", row_origin(i),
+                     static_cast<unsigned>(longest), limit);
     }
     // The closing lines of /commit=batch name only the last file, of at most 65 characters, and
     // always fit.
@@ -191,14 +203,6 @@ void drop_batch()
         text_discard(pending);
     pending = nullptr;
     text_remove(settings.batch);
-}
-
-int batch_row_fits(const archive_entry &row, const char *dir)
-{
-    archive_entry longest = row;
-    longest.found = settings.numbers == 32 ? 0xFFFFFFFFu : 0xFFFFu;
-    char lines[ROW_LINES_SIZE];
-    return row_lines(longest, dir, lines, sizeof lines) >= 0;
 }
 
 int exit_status(unsigned batch_count)

@@ -13,10 +13,12 @@
 // has 8 characters.
 size_t longest_row_line(const archive_entry &row, const char *dir);
 
-// Where the host's command interpreter cuts batch lines short, stops the run with status 1
-// when a row of the table could write a longer line for the spool directory `dir`, naming the
-// row and the length. Called once the configuration is read; a shell script (/script=sh) is not
-// checked.
+// Stops the run with status 1, naming the row's line, when a row of the table could write batch
+// lines for the spool directory `dir` that the batch file's writer has no room for (with the
+// run's largest article number), or that a shell script cannot write (a spool it cannot name);
+// and, where the host's command interpreter cuts batch lines short, when a row's DOS batch line
+// (not /script=sh) could be longer than it runs, naming the length. Called once the configuration
+// is read, before any file is touched.
 void check_batch_lines(const char *dir);
 
 // Writes the batch lines of every row that found an article (DOS lines, or shell lines with
@@ -34,10 +36,6 @@ void put_batch_in_place();
 
 // Drops the new batch file and deletes the old one, for a run that cannot deliver its work.
 void drop_batch();
-
-// Returns 1 when the two batch lines of `row` fit the room the batch file's writer gives them
-// for the spool directory `dir` with the longest article number of the run, else 0.
-int batch_row_fits(const archive_entry &row, const char *dir);
 
 // Returns the exit status of a run that wrote `batch_count` rows: 1 for none, else 0, or-ed
 // with the norun setting, kept to its low 8 bits.

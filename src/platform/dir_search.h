@@ -1,8 +1,7 @@
 // Directory search in the manner of find first / find next: the last component of a pattern is
 // matched by 8.3 template rules, entries are filtered by an attribute mask, and each match gives
 // its attribute byte, packed time and date words, size and 8.3 name. Also the look-up of one
-// name as a search would give it, an entry's age by the host's clock, and the room, sized to the
-// host, for the numbers of one listing.
+// name as a search would give it, and an entry's age by the host's clock.
 #ifndef ARTSIFT_PLATFORM_DIR_SEARCH_H
 #define ARTSIFT_PLATFORM_DIR_SEARCH_H
 
@@ -61,13 +60,6 @@ int find_name(const char *path, unsigned mask, find_data *fd);
 // Returns the seconds from the time of the entry in `fd` to the host's clock, both taken as
 // local time words as an entry's are: negative for an entry dated after the clock.
 long find_age(const find_data *fd);
-
-// Writes the host's clock as DOS time and date words, for find_age.
-void find_clock(uint16_t *time_word, uint16_t *date_word);
-
-// Returns room for the article numbers that one listing gives, as much as the host can spare,
-// with the number of entries, at least 64, in `*room`; the same room on every call.
-uint32_t *listing_store(unsigned *room);
 
 // Releases a search that is abandoned before find_next reported its end; harmless on a closed one.
 void find_close(find_data *fd);

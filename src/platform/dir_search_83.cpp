@@ -64,7 +64,7 @@ time_t calendar_time(uint16_t time, uint16_t date)
 long find_age(const find_data *fd)
 {
     uint16_t time, date;
-    find_clock(&time, &date);
+    local_clock(&time, &date);
     // Taken modulo 2^32, as the DOS runtime's calendar time wraps past 2038: exact within some 68
     // years either way, and an age farther off than that still comes out far off.
     uint32_t now = static_cast<uint32_t>(calendar_time(time, date));

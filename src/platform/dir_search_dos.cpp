@@ -1,13 +1,10 @@
 // Find first / find next on DOS itself: DOS matches the 8.3 names and applies the attribute
 // mask. Every search has its own disk transfer area inside its find_data and sets it before
 // each call, so that a search started while another is open leaves the other's state alone.
-// The clock is DOS's own, in local time as the directory entries are. The numbers of a listing
-// are kept in what the segment has left.
 #include "platform/dir_search.h"
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/dos_errors.h"
 
-#include <stdlib.h>
 #include <string.h>
 
 namespace {
@@ -76,36 +73,6 @@ int find_name(const char *path, unsigned mask, find_data *fd)
 {
     // Find first with a plain name is the look-up itself, and leaves nothing open.
     return find_first(path, mask, fd) == 0 ? 0 : FIND_NONE;
-}
-
-void find_clock(uint16_t *time_word, uint16_t *date_word)
-{
-    dos_regs date = {0x2A00, 0, 0, 0}, time = {0x2C00, 0, 0, 0};
-    dos_int21(&date);
-    dos_int21(&time);
-    *date_word = static_cast<uint16_t>(((date.cx - 1980) << 9) | ((date.dx >> 8 & 0xFF) << 5) | (date.dx & 0xFF));
-    *time_word = static_cast<uint16_t>(((time.cx >> 8 & 0xFF) << 11) | ((time.cx & 0xFF) << 5) | ((time.dx >> 8 & 0xFF) / 2));
-}
-
-uint32_t *listing_store(unsigned *room)
-{
-    // The numbers take the rest of the program's one 64 KB segment, which nothing asks for once
-    // the configuration has been read: the fewer rows, the more room. A few are kept aside for
-    // a configuration that has left nothing.
-    static uint32_t aside[64];
-    static uint32_t *store = nullptr;
-    static unsigned entries = 0;
-    if (store == nullptr) {
-        size_t bytes = 0;
-        store = static_cast<uint32_t *>(heap_rest(&bytes));
-        entries = static_cast<unsigned>(bytes / sizeof *store);
-        if (entries < sizeof aside / sizeof aside[0]) {
-            store = aside;
-            entries = sizeof aside / sizeof aside[0];
-        }
-    }
-    *room = entries;
-    return store;
 }
 
 void find_close(find_data *fd)

@@ -29,8 +29,7 @@ enum host_mode {
 
 // Opens the host file that `path` names in `mode`; returns its descriptor, HOST_GONE when a file
 // to read is not there, HOST_NOT_A_FILE when it is a directory that the host cannot open, or -1
-// when it cannot be opened. Opening does not wait for the other end
-// of a FIFO.
+// when it cannot be opened. Opening does not wait for the other end of a FIFO.
 int host_open(const char *path, int mode);
 
 // Reads up to `size` bytes; returns how many, 0 at the end of the file, -1 on an error, or

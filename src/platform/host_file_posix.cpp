@@ -3,7 +3,7 @@
 // blocking so that a FIFO in the way cannot hold the run, and files written as a new file beside
 // the old one that is renamed over it when it is kept, so that a kill at any point leaves the
 // old file or the new one, whole, and a link in the way is replaced instead of written through
-// (the close that does so, and the buffers, are in host_file_threaded.cpp). Only where the
+// (the close that does so, and the buffers, are in host_file_rename.cpp). Only where the
 // directory may not be written is a file rewritten in place.
 #include "platform/host_file.h"
 #include "platform/host_path.h"

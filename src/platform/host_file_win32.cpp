@@ -3,7 +3,7 @@
 // does (text mode, for one, turns a CR LF written as such into CR CR LF). Its file calls already
 // ignore case and refuse to open a directory as a file. A file is written as a new file beside
 // the old one, moved over it when it is kept, so that a kill leaves the old file or the new one
-// (the close that does so, and the buffers, are in host_file_threaded.cpp).
+// (the close that does so, and the buffers, are in host_file_rename.cpp).
 #include "platform/host_file.h"
 #include "platform/host_path.h"
 #include "platform/replacement.h"

@@ -1,6 +1,6 @@
 // The local-time calendar conversion of a broken-down time, and the packing of a calendar time
-// into DOS time and date words. An entry's age against the clock is read this way, and the
-// scanner gives a record the entry's modification time so when asked for it.
+// into DOS time and date words, and the host's clock in those words. An entry's age against the
+// clock is read this way, and the scanner gives a record the entry's modification time so when asked for it.
 #ifndef ARTSIFT_PLATFORM_LOCAL_TIME_H
 #define ARTSIFT_PLATFORM_LOCAL_TIME_H
 
@@ -15,6 +15,9 @@ struct dos_tm {
 // rewrites it normalized with its day of week, day of year and daylight flag, and returns the
 // calendar time; returns (time_t)-1 when the time cannot be represented.
 time_t local_mktime(dos_tm *tm);
+
+// Writes the host's clock, in local time, as DOS time and date words.
+void local_clock(unsigned short *time_word, unsigned short *date_word);
 
 // Packs the local time of `t` into DOS time and date words (1980 to 2107; earlier times give
 // 1980-01-01 00:00:00, later ones the last representable time).

@@ -2,6 +2,7 @@
 // program keeps no zone rules, so calendar time counts the local seconds since 1970 as they are
 // and daylight saving is never in force. Fields out of range are carried over as mktime does.
 #include "platform/local_time.h"
+#include "platform/dos/dos_calls.h"
 #include "platform/local_time_parts.h"
 
 namespace {
@@ -77,4 +78,14 @@ void pack_dos_time(time_t t, unsigned short *time_word, unsigned short *date_wor
     tm.tm_min = static_cast<int>(seconds / 60 % 60);
     tm.tm_sec = static_cast<int>(seconds % 60);
     pack_host_tm(&tm, time_word, date_word);
+}
+
+void local_clock(unsigned short *time_word, unsigned short *date_word)
+{
+    // DOS's own clock, which keeps local time as the directory entries do.
+    dos_regs date = {0x2A00, 0, 0, 0}, time = {0x2C00, 0, 0, 0};
+    dos_int21(&date);
+    dos_int21(&time);
+    *date_word = static_cast<unsigned short>(((date.cx - 1980) << 9) | ((date.dx >> 8 & 0xFF) << 5) | (date.dx & 0xFF));
+    *time_word = static_cast<unsigned short>(((time.cx >> 8 & 0xFF) << 11) | ((time.cx & 0xFF) << 5) | ((time.dx >> 8 & 0xFF) / 2));
 }

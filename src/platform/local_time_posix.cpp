@@ -1,5 +1,5 @@
 // Local time on a POSIX host, through the C library's zone rules (local_mktime is in
-// local_time_threaded.cpp).
+// local_time_libc.cpp).
 #include "platform/local_time_parts.h"
 
 #include <time.h>

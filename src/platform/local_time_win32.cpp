@@ -1,5 +1,5 @@
 // Local time on a Windows host, through the C runtime, which reads the zone from TZ when it is
-// set and from the system settings otherwise (local_mktime is in local_time_threaded.cpp).
+// set and from the system settings otherwise (local_mktime is in local_time_libc.cpp).
 #include "platform/local_time_parts.h"
 
 void pack_dos_time(time_t t, unsigned short *time_word, unsigned short *date_word)

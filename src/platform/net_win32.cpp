@@ -1,65 +1,61 @@
 // Connections to a news server on Windows, with Winsock: one non-blocking socket, not inherited
-// by the programs the run starts, every wait a select bounded by the connection's timeout. TLS
-// is not built into the Windows program.
+// by the programs the run starts, every wait a select bounded by the connection's timeout. The
+// steps that the hosts share are in net_sockets.cpp. TLS is not built into the Windows program.
 #include "platform/net.h"
-#include "platform/net_name.h"
+#include "platform/net_fail.h"
+#include "platform/net_host.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
 
-#include <stdarg.h>
 #include <stdio.h>
-#include <string.h>
 
 namespace {
 
+const char NO_TLS[] = "TLS is not built into this program on Windows";
+
 int winsock_ready;
 SOCKET sock = INVALID_SOCKET;
-unsigned wait_seconds = 60;
-char error_text[200];
 
-int fail(const char *format, ...) __attribute__((format(printf, 1, 2)));
-
-int fail(const char *format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    vsnprintf(error_text, sizeof error_text, format, args);
-    va_end(args);
-    return -1;
-}
-
-// The phrase for a Winsock error, in the same words as on the other hosts.
+// Notes the words for a Winsock error, the same as on the other hosts; returns -1.
 int fail_code(int code)
 {
+    net_fault fault = NET_FAULT_OTHER;
     switch (code) {
     case WSAECONNREFUSED:
-        return fail("connection refused");
+        fault = NET_FAULT_REFUSED;
+        break;
     case WSAECONNRESET:
     case WSAECONNABORTED:
-        return fail("the connection was reset");
+        fault = NET_FAULT_RESET;
+        break;
     case WSAESHUTDOWN:
-        return fail("the server closed the connection");
+        fault = NET_FAULT_CLOSED;
+        break;
     case WSAETIMEDOUT:
-        return fail("no answer within %u s", wait_seconds);
+        fault = NET_FAULT_TIMED_OUT;
+        break;
     case WSAENETUNREACH:
     case WSAENETDOWN:
-        return fail("the network is unreachable");
+        fault = NET_FAULT_NETWORK_UNREACHABLE;
+        break;
     case WSAEHOSTUNREACH:
-        return fail("the host is unreachable");
-    default:
-        return fail("network error %d", code);
+        fault = NET_FAULT_HOST_UNREACHABLE;
+        break;
     }
+    char other[32];
+    snprintf(other, sizeof other, "network error %d", code);
+    return net_fail_fault(fault, other);
 }
 
-// Waits until the socket can be written (`for_write` 1) or read (0), or until `deadline` (a
+// Waits until the socket can be written (`for_write` 1) or read (0), or until `until` (a
 // GetTickCount64 reading); returns 0, or -1 with the reason noted. A connect that fails shows
 // in the set of exceptions, and ends the wait too.
-int wait_until(int for_write, ULONGLONG deadline)
+int wait_until(int for_write, ULONGLONG until)
 {
     ULONGLONG now = GetTickCount64();
-    ULONGLONG left = deadline > now ? deadline - now : 0;
+    ULONGLONG left = until > now ? until - now : 0;
     fd_set ready, failed;
     FD_ZERO(&ready);
     FD_ZERO(&failed);
@@ -70,19 +66,60 @@ int wait_until(int for_write, ULONGLONG deadline)
     t.tv_usec = static_cast<long>(left % 1000) * 1000;
     int n = select(0, for_write ? nullptr : &ready, for_write ? &ready : nullptr, &failed, &t);
     if (n == 0)
-        return fail("no answer within %u s", wait_seconds);
+        return net_fail_fault(NET_FAULT_TIMED_OUT, "");
     if (n == SOCKET_ERROR)
         return fail_code(WSAGetLastError());
     return 0;
 }
 
-int wait_for(int for_write)
+}  // namespace
+
+int net_tls_available()
 {
-    return wait_until(for_write, GetTickCount64() + wait_seconds * 1000ULL);
+    return 0;
 }
 
-// Opens a socket to `a` and connects it by `deadline`; returns 0 with `sock` set, or -1.
-int connect_one(const struct addrinfo *a, ULONGLONG deadline)
+int net_host_begin(int how)
+{
+    if (how == NET_TLS)
+        return net_fail("%s", NO_TLS);
+    if (!winsock_ready) {
+        WSADATA data;
+        if (WSAStartup(MAKEWORD(2, 2), &data) != 0)
+            return net_fail("the network cannot start");
+        winsock_ready = 1;
+    }
+    return 0;
+}
+
+long long net_host_clock_ms()
+{
+    return static_cast<long long>(GetTickCount64());
+}
+
+int net_host_look_up(const char *name, const char *service, struct addrinfo **found)
+{
+    // A TCP stream of either family, to a port given as digits.
+    const struct addrinfo hints = {AI_NUMERICSERV, AF_UNSPEC, SOCK_STREAM, IPPROTO_TCP, 0, nullptr, nullptr, nullptr};
+    int r = getaddrinfo(name, service, &hints, found);
+    if (r == 0)
+        return 0;
+    if (r == WSAHOST_NOT_FOUND || r == WSANO_DATA)
+        return net_fail("no such host");
+    return net_fail("cannot look the host up (error %d)", r);
+}
+
+const struct addrinfo *net_host_next(const struct addrinfo *a)
+{
+    return a->ai_next;
+}
+
+void net_host_free(struct addrinfo *found)
+{
+    freeaddrinfo(found);
+}
+
+int net_host_connect(const struct addrinfo *a, long long deadline)
 {
     SOCKET s = WSASocketW(a->ai_family, a->ai_socktype, a->ai_protocol, nullptr, 0,
                           WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
@@ -104,7 +141,7 @@ int connect_one(const struct addrinfo *a, ULONGLONG deadline)
         net_close();
         return fail_code(code);
     }
-    if (wait_until(1, deadline) < 0) {
+    if (wait_until(1, static_cast<ULONGLONG>(deadline)) < 0) {
         net_close();
         return -1;
     }
@@ -119,103 +156,42 @@ int connect_one(const struct addrinfo *a, ULONGLONG deadline)
     return 0;
 }
 
-} // namespace
-
-int net_available()
+int net_host_may_start_tls()
 {
-    return 1;
+    return net_fail("%s", NO_TLS);
 }
 
-int net_tls_available()
+int net_host_start_tls(const char *, const char *)
 {
-    return 0;
+    return net_fail("%s", NO_TLS);
 }
 
-int net_connect(const char *host, unsigned port, int how, unsigned timeout, const char *)
+int net_host_connected()
 {
-    net_close();
-    wait_seconds = timeout;
-    ULONGLONG deadline = GetTickCount64() + timeout * 1000ULL;
-    if (how == NET_TLS)
-        return fail("TLS is not built into this program on Windows");
-    if (!winsock_ready) {
-        WSADATA data;
-        if (WSAStartup(MAKEWORD(2, 2), &data) != 0)
-            return fail("the network cannot start");
-        winsock_ready = 1;
-    }
-
-    char name[256];
-    if (net_plain_host(host, name, sizeof name) < 0)
-        return fail("the host name is not valid");
-    char service[12];
-    snprintf(service, sizeof service, "%u", port);
-
-    struct addrinfo hints;
-    memset(&hints, 0, sizeof hints);
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    hints.ai_flags = AI_NUMERICSERV;
-    struct addrinfo *found = nullptr;
-    int r = getaddrinfo(name, service, &hints, &found);
-    if (r != 0) {
-        if (r == WSAHOST_NOT_FOUND || r == WSANO_DATA)
-            return fail("no such host");
-        return fail("cannot look the host up (error %d)", r);
-    }
-    // Each address in turn, as the resolver ordered them, until one answers.
-    int result = -1;
-    for (const struct addrinfo *a = found; a != nullptr; a = a->ai_next) {
-        result = connect_one(a, deadline);
-        if (result == 0 || GetTickCount64() >= deadline)
-            break;
-    }
-    freeaddrinfo(found);
-    return result;
+    return sock != INVALID_SOCKET;
 }
 
-int net_start_tls(const char *, const char *)
+long net_host_send(const char *data, size_t len)
 {
-    return fail("TLS is not built into this program on Windows");
+    int n = send(sock, data, len > 65536 ? 65536 : static_cast<int>(len), 0);
+    if (n != SOCKET_ERROR)
+        return n;
+    int code = WSAGetLastError();
+    return code == WSAEWOULDBLOCK ? 0 : fail_code(code);
 }
 
-int net_send(const char *data, size_t len)
+long net_host_receive(char *buf, size_t size)
 {
-    if (sock == INVALID_SOCKET)
-        return fail("not connected");
-    while (len > 0) {
-        int chunk = len > 65536 ? 65536 : static_cast<int>(len);
-        int n = send(sock, data, chunk, 0);
-        if (n == SOCKET_ERROR) {
-            int code = WSAGetLastError();
-            if (code != WSAEWOULDBLOCK)
-                return fail_code(code);
-            if (wait_for(1) < 0)
-                return -1;
-            continue;
-        }
-        data += n;
-        len -= static_cast<size_t>(n);
-    }
-    return 0;
+    int n = recv(sock, buf, size > 65536 ? 65536 : static_cast<int>(size), 0);
+    if (n != SOCKET_ERROR)
+        return n;
+    int code = WSAGetLastError();
+    return code == WSAEWOULDBLOCK ? NET_HOST_WAIT : fail_code(code);
 }
 
-long net_receive(char *buf, size_t size)
+int net_host_wait(int for_write)
 {
-    if (sock == INVALID_SOCKET)
-        return fail("not connected");
-    int chunk = size > 65536 ? 65536 : static_cast<int>(size);
-    for (;;) {
-        int n = recv(sock, buf, chunk, 0);
-        if (n != SOCKET_ERROR)
-            return n;
-        int code = WSAGetLastError();
-        if (code != WSAEWOULDBLOCK)
-            return fail_code(code);
-        if (wait_for(0) < 0)
-            return -1;
-    }
+    return wait_until(for_write, GetTickCount64() + net_timeout() * 1000ULL);
 }
 
 void net_close()
@@ -223,9 +199,4 @@ void net_close()
     if (sock != INVALID_SOCKET)
         closesocket(sock);
     sock = INVALID_SOCKET;
-}
-
-const char *net_error()
-{
-    return error_text;
 }

@@ -1,5 +1,5 @@
-// Between the read-ahead's pacing, which the threaded hosts share (read_ahead_threaded.cpp), and
-// what each host does itself: its threads, their waits, its clock, the listing and the prefetch.
+// Between the read-ahead's pacing, which the hosts with threads share (read_ahead_threads.cpp),
+// and what each host does itself: its threads, their waits, its clock, the listing and the prefetch.
 // A helper is known by its number, 0 to READ_AHEAD_THREADS - 1.
 #ifndef ARTSIFT_PLATFORM_READ_AHEAD_HOST_H
 #define ARTSIFT_PLATFORM_READ_AHEAD_HOST_H

@@ -1,5 +1,5 @@
 // Reading ahead on a POSIX host: each helper is a thread that lists the directory on its own
-// descriptor and, for each file the pacing (read_ahead_threaded.cpp) hands it, opens it, asks for
+// descriptor and, for each file the pacing (read_ahead_threads.cpp) hands it, opens it, asks for
 // its first block with posix_fadvise(WILLNEED) and closes it again. The kernel reads those blocks
 // while the scan waits for its own, so that a cold spool is read at the disk's pace rather than
 // one file at a time.

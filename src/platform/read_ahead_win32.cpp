@@ -1,5 +1,5 @@
 // Reading ahead on a Windows host: each helper is a thread that lists the directory with a
-// search of its own and, for each file the pacing (read_ahead_threaded.cpp) hands it, opens it,
+// search of its own and, for each file the pacing (read_ahead_threads.cpp) hands it, opens it,
 // reads its first block into a buffer of its own and closes it, so that the block is in the
 // cache when the scan reads it. The helpers hold handles of the system's, not descriptors of the
 // C runtime's table that the scan opens its files in, so that they never take one of the scan's.

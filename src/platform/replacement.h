@@ -1,6 +1,7 @@
 // Files being written as a new file beside the file they are to replace, and what else the
-// threaded hosts' bodies of host_file share (host_file_threaded.cpp): the buffers, and the close
-// that puts a new file in place or drops it. Each host gives the three calls that close needs.
+// bodies of host_file share where a new file can be moved over an old one (host_file_rename.cpp):
+// the buffers, and the close that puts a new file in place or drops it. Each host gives the three
+// calls that close needs.
 #ifndef ARTSIFT_PLATFORM_REPLACEMENT_H
 #define ARTSIFT_PLATFORM_REPLACEMENT_H
 

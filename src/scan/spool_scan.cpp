@@ -18,7 +18,7 @@
 #include "common/dospath.h"
 #include "common/stop.h"
 #include "config/settings.h"
-#include "platform/dir_search.h"
+#include "platform/listing_store.h"
 #include "scan/header.h"
 
 #include <stdio.h>

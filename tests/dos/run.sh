@@ -358,10 +358,10 @@ for i in "${!ids[@]}"; do
         [[ $mem == kept ]] || { report_fail "$id" "the block above artsift's was ${mem:-not looked at}"; }
     fi
     if [[ ${thens[$i]} == refuse=* ]]; then
-        # refuse=ROW:ARCHIVE:LENGTH, the row of a line too long for DOS, refused before any file is touched.
-        IFS=: read -r row archive length <<<"${thens[$i]#refuse=}"
-        expected_err=$(printf '%s\nartsift: row %s (archive "%s"): a batch line of up to %s characters, more than the 127 that DOS runs' \
-            "$banner" "$row" "$archive" "$length")
+        # refuse=LINE:LENGTH, the line of a row too long for DOS, refused before any file is touched.
+        IFS=: read -r line_no length <<<"${thens[$i]#refuse=}"
+        expected_err=$(printf '%s\nartsift: "artsift.cfg" line %s: a batch line of up to %s characters, more than the 127 that DOS runs' \
+            "$banner" "$line_no" "$length")
         [[ $dos_status == 1 ]] || { report_fail "$id" "status $dos_status, not 1, for a line too long"; }
         [[ $dos_err == "$expected_err" ]] || { report_fail "$id" "messages: $dos_err"; }
         [[ -z $dos_out ]] || { report_fail "$id" "a report: $dos_out"; }

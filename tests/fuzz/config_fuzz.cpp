@@ -3,7 +3,8 @@
 // parameters, separated by NUL bytes:
 //     <file bytes> [ FF FF <parameter> [ 00 <parameter> ]... ]
 // read_configuration is the very loop the program runs; its refusals end the input through
-// stop_run (see support.cpp) instead of the process. Afterwards every setting must fit its storage and the archive table must be sound.
+// stop_run (see support.cpp) instead of the process. Afterwards every setting must fit its
+// storage and the archive table must be sound.
 #include "support.h"
 
 #include "common/sizes.h"

@@ -26,12 +26,12 @@
 # posted (dots and line ends undone), and so is every copy the shell script (dash, zip) puts in
 # the archives. A run over NNTP and a run on the tradspool with the same configuration (the DOS
 # batch file's, and the shell script's) must give the same status, report, batch file and
-# saved number, compared with the folders' names mapped (see compare_runs). Runs that must be refused (no password, a wrong one, an auth file others
-# may read, another CA, a certificate for another host, a group the server lacks) must end
-# with status 1 and the message, the saved number unchanged and no batch file. An artsift
-# built without TLS leaves the runs in TLS out, and its last line says so. With TLS, the
-# README's configuration and cron line "On a remote server" also run two nights against the
-# reader with a password and STARTTLS.
+# saved number, compared with the folders' names mapped (see compare_runs). Runs that must be
+# refused (no password, a wrong one, an auth file others may read, another CA, a certificate for
+# another host, a group the server lacks) must end with status 1 and the message, the saved
+# number unchanged and no batch file. An artsift built without TLS leaves the runs in TLS out,
+# and its last line says so. With TLS, the README's configuration and cron line "On a remote
+# server" also run two nights against the reader with a password and STARTTLS.
 #
 # A CNFS instance keeps every article in one buffer file, in wire format whatever wireformat
 # says; there is no directory to list, and artsift reads it over NNTP only, as above.

@@ -1,4 +1,4 @@
-// Connections on a POSIX host, against a listener on the loopback in a thread of the test: what
+// Connections on a Linux host, against a listener on the loopback in a thread of the test: what
 // each failure is called, that a silent server and a dropped one end the wait instead of holding
 // it, that a large transfer arrives whole both ways, and that a peer gone away cannot kill the
 // process with SIGPIPE. Then the same in TLS, with a CA and server certificates made by the test:
@@ -165,7 +165,7 @@ std::string pattern(size_t size, unsigned seed)
     return s;
 }
 
-TEST(net_posix, a_port_that_nobody_listens_on_is_refused)
+TEST(net_linux, a_port_that_nobody_listens_on_is_refused)
 {
     refusing_port refusing;
     ASSERT_NE(0u, refusing.port);
@@ -177,7 +177,7 @@ TEST(net_posix, a_port_that_nobody_listens_on_is_refused)
     EXPECT_EQ(net_send("x", 1), -1);
 }
 
-TEST(net_posix, a_name_that_does_not_resolve_fails_with_a_reason)
+TEST(net_linux, a_name_that_does_not_resolve_fails_with_a_reason)
 {
     EXPECT_EQ(net_connect("no-such-host.invalid", 119, NET_PLAIN, 5, nullptr), -1);
     EXPECT_STRNE(net_error(), "");
@@ -185,7 +185,7 @@ TEST(net_posix, a_name_that_does_not_resolve_fails_with_a_reason)
 
 // The kernel completes the handshake for a listener that never accepts, so the connection is
 // made and the server then says nothing: the wait must end at the timeout.
-TEST(net_posix, a_server_that_says_nothing_times_out)
+TEST(net_linux, a_server_that_says_nothing_times_out)
 {
     loopback_peer peer;
     ASSERT_TRUE(peer.ok());
@@ -196,7 +196,7 @@ TEST(net_posix, a_server_that_says_nothing_times_out)
     net_close();
 }
 
-TEST(net_posix, a_connection_dropped_mid_read_ends_the_read)
+TEST(net_linux, a_connection_dropped_mid_read_ends_the_read)
 {
     struct drop {
         const char *name;
@@ -240,7 +240,7 @@ TEST(net_posix, a_connection_dropped_mid_read_ends_the_read)
 
 // Eight megabytes each way, far more than the socket buffers hold, so that both ends wait for
 // room and for data many times.
-TEST(net_posix, a_large_transfer_arrives_whole_both_ways)
+TEST(net_linux, a_large_transfer_arrives_whole_both_ways)
 {
     const size_t size = 8u << 20;
     const std::string up = pattern(size, 1);
@@ -264,7 +264,7 @@ TEST(net_posix, a_large_transfer_arrives_whole_both_ways)
     EXPECT_TRUE(got == down);
 }
 
-TEST(net_posix, a_loopback_name_or_address_of_either_family_connects)
+TEST(net_linux, a_loopback_name_or_address_of_either_family_connects)
 {
     struct target {
         int family;
@@ -296,7 +296,7 @@ TEST(net_posix, a_loopback_name_or_address_of_either_family_connects)
 }
 
 // With SIGPIPE at its default action, a write to a peer that has gone would end the process.
-TEST(net_posix, sending_to_a_peer_that_has_gone_fails_without_a_signal)
+TEST(net_linux, sending_to_a_peer_that_has_gone_fails_without_a_signal)
 {
     struct sigaction dfl, old;
     memset(&dfl, 0, sizeof dfl);
@@ -325,7 +325,7 @@ TEST(net_posix, sending_to_a_peer_that_has_gone_fails_without_a_signal)
 }
 
 // The descriptor is the lowest free one, and a program that the run starts must not inherit it.
-TEST(net_posix, the_connection_is_not_inherited_across_exec)
+TEST(net_linux, the_connection_is_not_inherited_across_exec)
 {
     loopback_peer peer;
     ASSERT_TRUE(peer.ok());

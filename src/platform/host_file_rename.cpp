@@ -1,6 +1,7 @@
-// What the threaded hosts' host files share: the buffers, and the table of files being written
-// as a new file beside the one they replace, which their close moves over the old one when it is
-// kept and drops when it is not, so that a kill at any point leaves the old file or the new one.
+// What the host files share where a new file can be moved over an old one: the buffers, and the
+// table of files being written as a new file beside the one they replace, which their close
+// moves over the old one when it is kept and drops when it is not, so that a kill at any point
+// leaves the old file or the new one.
 #include "platform/host_file.h"
 #include "platform/replacement.h"
 

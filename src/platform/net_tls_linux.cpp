@@ -1,10 +1,13 @@
-// TLS on a POSIX host's connection, with GnuTLS: the server's certificate must chain to the
-// named CA file or the system's store and must name the host, and the handshake and every record
-// wait on the non-blocking socket through the same bounded poll as plain reads and writes.
+// TLS on a Linux host's connection, with GnuTLS by its Linux library name: the server's
+// certificate must chain to the named CA file or the system's store and must name the host, and
+// the handshake and every record wait on the non-blocking socket through the same bounded poll as
+// plain reads and writes (net_wait_posix.cpp).
 // GnuTLS is loaded on the first start of TLS, so that a run without TLS neither loads it nor
 // has its initialisation at start-up, with the heap and the files that takes.
+#include "platform/net_tls.h"
 #include "platform/net.h"
-#include "platform/net_host.h"
+#include "platform/net_fail.h"
+#include "platform/net_wait.h"
 
 #include <arpa/inet.h>
 #include <dlfcn.h>
@@ -57,7 +60,7 @@ int load_library()
         library_ready = -1;
         library = dlopen(GNUTLS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr)
-            return net_host_fail("TLS needs %s, which cannot be loaded", GNUTLS_LIBRARY);
+            return net_fail("TLS needs %s, which cannot be loaded", GNUTLS_LIBRARY);
         int whole = 1;
 #define TLS_LOOKUP(name)                                                                        \
     tls.name = reinterpret_cast<decltype(tls.name)>(dlsym(library, #name));                     \
@@ -65,19 +68,20 @@ int load_library()
         TLS_CALLS(TLS_LOOKUP)
 #undef TLS_LOOKUP
         if (!whole || tls.gnutls_global_init() < 0 || atexit(end_library) != 0)
-            return net_host_fail("TLS cannot start");
+            return net_fail("TLS cannot start");
         library_ready = 1;
     }
-    return library_ready > 0 ? 0 : net_host_fail("TLS cannot start");
+    return library_ready > 0 ? 0 : net_fail("TLS cannot start");
 }
 
 gnutls_certificate_credentials_t credentials;
 gnutls_session_t session;
+int session_fd = -1;  // the socket that the session is on
 
 // Waits for the socket in the direction GnuTLS last needed; returns 0 or -1.
 int wait_for_session()
 {
-    return net_host_wait(tls.gnutls_record_get_direction(session));
+    return net_wait(session_fd, tls.gnutls_record_get_direction(session));
 }
 
 // Notes why the server's certificate was refused, in the order a user would mend it.
@@ -85,18 +89,18 @@ int fail_verification(const char *host)
 {
     unsigned status = tls.gnutls_session_get_verify_cert_status(session);
     if (status & GNUTLS_CERT_EXPIRED)
-        return net_host_fail("the certificate has expired");
+        return net_fail("the certificate has expired");
     if (status & GNUTLS_CERT_NOT_ACTIVATED)
-        return net_host_fail("the certificate is not valid yet");
+        return net_fail("the certificate is not valid yet");
     if (status & GNUTLS_CERT_REVOKED)
-        return net_host_fail("the certificate has been revoked");
+        return net_fail("the certificate has been revoked");
     if (status & GNUTLS_CERT_INSECURE_ALGORITHM)
-        return net_host_fail("the certificate is signed with an insecure algorithm");
+        return net_fail("the certificate is signed with an insecure algorithm");
     if (status & (GNUTLS_CERT_SIGNER_NOT_FOUND | GNUTLS_CERT_SIGNER_NOT_CA))
-        return net_host_fail("the certificate is not trusted");
+        return net_fail("the certificate is not trusted");
     if (status & GNUTLS_CERT_UNEXPECTED_OWNER)
-        return net_host_fail("the certificate does not name %s", host);
-    return net_host_fail("the certificate is not trusted");
+        return net_fail("the certificate does not name %s", host);
+    return net_fail("the certificate is not trusted");
 }
 
 // Notes a failure of GnuTLS's step `what`; returns -1.
@@ -104,8 +108,8 @@ int fail_tls(const char *what, int code)
 {
     if (code == GNUTLS_E_PREMATURE_TERMINATION || code == GNUTLS_E_PULL_ERROR
         || code == GNUTLS_E_PUSH_ERROR)
-        return net_host_fail("the connection was cut off during %s", what);
-    return net_host_fail("TLS %s failed (%s)", what, tls.gnutls_strerror(code));
+        return net_fail("the connection was cut off during %s", what);
+    return net_fail("TLS %s failed (%s)", what, tls.gnutls_strerror(code));
 }
 
 } // namespace
@@ -121,22 +125,22 @@ int net_tls_begin(int fd, const char *host, const char *ca_file)
         return -1;
     if (tls.gnutls_certificate_allocate_credentials(&credentials) < 0) {
         credentials = nullptr;
-        return net_host_fail("TLS cannot start");
+        return net_fail("TLS cannot start");
     }
     if (ca_file != nullptr) {
         int n = tls.gnutls_certificate_set_x509_trust_file(credentials, ca_file, GNUTLS_X509_FMT_PEM);
         if (n <= 0) {
             net_tls_end();
-            return net_host_fail("no CA certificate can be read from %s", ca_file);
+            return net_fail("no CA certificate can be read from %s", ca_file);
         }
     } else if (tls.gnutls_certificate_set_x509_system_trust(credentials) <= 0) {
         net_tls_end();
-        return net_host_fail("the system's CA store cannot be read");
+        return net_fail("the system's CA store cannot be read");
     }
     if (tls.gnutls_init(&session, GNUTLS_CLIENT | GNUTLS_NO_SIGNAL) < 0) {
         session = nullptr;
         net_tls_end();
-        return net_host_fail("TLS cannot start");
+        return net_fail("TLS cannot start");
     }
     // The server is told the name it is reached by, unless it is reached by an address.
     unsigned char address[16];
@@ -145,9 +149,10 @@ int net_tls_begin(int fd, const char *host, const char *ca_file)
         || tls.gnutls_credentials_set(session, GNUTLS_CRD_CERTIFICATE, credentials) < 0
         || (!by_address && tls.gnutls_server_name_set(session, GNUTLS_NAME_DNS, host, strlen(host)) < 0)) {
         net_tls_end();
-        return net_host_fail("TLS cannot start");
+        return net_fail("TLS cannot start");
     }
     tls.gnutls_session_set_verify_cert(session, host, 0);
+    session_fd = fd;
     tls.gnutls_transport_set_int2(session, fd, fd);
     for (;;) {
         int r = tls.gnutls_handshake(session);

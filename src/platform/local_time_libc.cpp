@@ -1,6 +1,6 @@
-// The local-time conversion on the threaded hosts: their C libraries' mktime, with its zone
-// rules. glibc reads TZ again on every call; the Windows runtime keeps the zone it read until
-// the next _tzset.
+// The local-time conversion and the clock where the C library has local time: its mktime, with
+// its zone rules, and its time packed as local time. glibc reads TZ again on every call; the
+// Windows runtime keeps the zone it read until the next _tzset.
 #include "platform/local_time_parts.h"
 
 #include <time.h>
@@ -44,4 +44,9 @@ time_t local_mktime(dos_tm *dt)
     if (t != static_cast<time_t>(-1))
         dos_from_host_tm(&tm, dt);
     return t;
+}
+
+void local_clock(unsigned short *time_word, unsigned short *date_word)
+{
+    pack_dos_time(time(nullptr), time_word, date_word);
 }

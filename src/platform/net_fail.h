@@ -1,0 +1,30 @@
+// The failure text of a connection on the hosts with sockets: the reason that net_error() gives,
+// in the same words on every host, and the connection's timeout, which bounds every wait and
+// which the reason for a wait that ran out names.
+#ifndef ARTSIFT_PLATFORM_NET_FAIL_H
+#define ARTSIFT_PLATFORM_NET_FAIL_H
+
+// The faults that have words of their own; each host sorts its error codes into them.
+enum net_fault {
+    NET_FAULT_OTHER,  // in the host's own words
+    NET_FAULT_REFUSED,
+    NET_FAULT_RESET,
+    NET_FAULT_CLOSED,
+    NET_FAULT_TIMED_OUT,
+    NET_FAULT_NETWORK_UNREACHABLE,
+    NET_FAULT_HOST_UNREACHABLE
+};
+
+// Sets the connection's timeout, in seconds, before its first step.
+void net_set_timeout(unsigned seconds);
+
+// Returns the connection's timeout in seconds.
+unsigned net_timeout();
+
+// Notes the formatted text as the reason net_error() gives; returns -1.
+int net_fail(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// Notes the words for `fault` as the reason, or `other` for NET_FAULT_OTHER; returns -1.
+int net_fail_fault(net_fault fault, const char *other);
+
+#endif

@@ -1,0 +1,59 @@
+// The failure text of a connection and its timeout, shared by the hosts with sockets, so that a
+// fault reads the same on each of them.
+#include "platform/net.h"
+#include "platform/net_fail.h"
+
+#include <stdarg.h>
+#include <stdio.h>
+
+namespace {
+
+unsigned timeout_seconds = 60;
+char error_text[200];
+
+}  // namespace
+
+void net_set_timeout(unsigned seconds)
+{
+    timeout_seconds = seconds;
+}
+
+unsigned net_timeout()
+{
+    return timeout_seconds;
+}
+
+int net_fail(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vsnprintf(error_text, sizeof error_text, format, args);
+    va_end(args);
+    return -1;
+}
+
+int net_fail_fault(net_fault fault, const char *other)
+{
+    switch (fault) {
+    case NET_FAULT_REFUSED:
+        return net_fail("connection refused");
+    case NET_FAULT_RESET:
+        return net_fail("the connection was reset");
+    case NET_FAULT_CLOSED:
+        return net_fail("the server closed the connection");
+    case NET_FAULT_TIMED_OUT:
+        return net_fail("no answer within %u s", timeout_seconds);
+    case NET_FAULT_NETWORK_UNREACHABLE:
+        return net_fail("the network is unreachable");
+    case NET_FAULT_HOST_UNREACHABLE:
+        return net_fail("the host is unreachable");
+    case NET_FAULT_OTHER:
+        break;
+    }
+    return net_fail("%s", other);
+}
+
+const char *net_error()
+{
+    return error_text;
+}
