@@ -210,6 +210,31 @@ TEST(nntp_runs, range_starts_above_the_last_number_and_copies_are_replaced)
     EXPECT_EQ(whole_log(steps), server.finish());
 }
 
+// With 16-bit numbers a group past 65535 is told as the server's, once, and its numbers past
+// 65535 are not taken (65537 is not article 1); the saved number stays below them.
+TEST(nntp_runs, numbers_past_65535_are_told_as_the_groups)
+{
+    scratch_dir dir;
+    std::vector<nntp_step> steps = {
+        {"", "200 welcome\r\n"},
+        {"CAPABILITIES", "101 c\r\nVERSION 2\r\nREADER\r\nHDR\r\n.\r\n"},
+        {GROUP, "211 4 65534 65537 news.answers\r\n"},
+        {"HDR Archive-name 65534-65537", "225 h\r\n65534 a/one\r\n65535 \r\n65536 a/one\r\n65537 b/two\r\n.\r\n"},
+        {"ARTICLE 65534", article_reply(65534, ARTICLE_5)},
+        {"QUIT", "205 bye\r\n"},
+    };
+    nntp_server server(steps);
+    prepare(dir, server.address());
+    dir.write("last", "65533\r\n");
+    run_result r = run_artsift(dir.path(), {"cfg"});
+    expect_outcome({0,
+                    std::string(BANNER) + "artsift: group \"news.answers\" on news server \"" + server.address() +
+                        "\" holds article numbers above 65535; use /numbers=32\n",
+                    "spool\\65534 (a/one)\n", batch_row(65534, "one"), "65535\r\n"},
+                   r, dir);
+    EXPECT_EQ(whole_log(steps), server.finish());
+}
+
 // HEAD per article keeps a window of commands in flight over a range wider than the window, and
 // reads every reply in order.
 TEST(nntp_runs, head_per_article_over_a_wide_range)

@@ -1,14 +1,14 @@
 // Article selection: the Archive-name reader on real article files, and the bookkeeping of the
 // highest numbers seen and found, over a source that lists names in the order a test gives and
 // over the spool itself.
-#include "scan/spool_scan.h"
+#include "select/select.h"
 #include "common/sizes.h"
 #include "config/mkstring.h"
 #include "config/settings.h"
 #include "platform/host_path.h"
 #include "platform/text_file.h"
-#include "scan/header.h"
-#include "scan/spool_source.h"
+#include "select/header.h"
+#include "source/spool/spool_source.h"
 #include "support/scratch.h"
 #include "support/reset.h"
 
@@ -20,45 +20,54 @@
 
 namespace {
 
-// An article source of the files in a scratch directory, listed in the order of `listing`: a
-// spool's listing may give its names in any order. Nothing is found by a look-up.
-std::vector<std::string> listing;
-std::string listing_dir;  // with its separator
-std::string listed_path;
+// An article source of the files in a scratch directory, listed in the order of its `listing`:
+// a spool's listing may give its names in any order. Nothing is found by a look-up. It plugs in
+// as any source does, its run in its own object.
+struct ordered_dir {
+    std::vector<std::string> listing;
+    std::string dir;  // with its separator
+    std::string where;
+    std::string path;
+};
 
-int list_in_order(uint32_t, article_listed listed, article_wanted)
+ordered_dir ordered;
+
+int list_in_order(void *own, uint32_t, article_listed listed, article_wanted, void *selection)
 {
-    for (const std::string &name : listing) {
-        std::string path = listing_dir + name;
-        listed(name.c_str(), path.c_str(), nullptr);
+    ordered_dir *d = static_cast<ordered_dir *>(own);
+    for (const std::string &name : d->listing) {
+        std::string path = d->dir + name;
+        listed(selection, name.c_str(), 0, path.c_str(), nullptr);
     }
     return 0;
 }
 
-const char *find_nothing(uint32_t)
+const char *find_nothing(void *, uint32_t)
 {
     return nullptr;
 }
 
-const char *path_in_dir(uint32_t n)
+const char *path_in_dir(void *own, uint32_t n)
 {
-    listed_path = listing_dir + std::to_string(n);
-    return listed_path.c_str();
+    ordered_dir *d = static_cast<ordered_dir *>(own);
+    d->path = d->dir + std::to_string(n);
+    return d->path.c_str();
 }
 
-text_file *open_in_dir(uint32_t n, int *unreadable)
+text_file *open_in_dir(void *own, uint32_t n, int *unreadable)
 {
-    text_file *f = text_open(path_in_dir(n), "r");
+    text_file *f = text_open(path_in_dir(own, n), "r");
     *unreadable = f == nullptr && text_open_failure() == TEXT_FAILED;
     return f;
 }
 
-int no_age(uint32_t, long *)
+int no_age(void *, uint32_t, long *)
 {
     return -1;
 }
 
-article_source in_order = {"", 0, list_in_order, find_nothing, open_in_dir, no_age, path_in_dir, nullptr, nullptr};
+article_source in_order = {&ordered, "", 0, list_in_order, find_nothing, open_in_dir, no_age, path_in_dir,
+                           nullptr, nullptr};
 
 class SelectTest : public ::testing::Test {
 protected:
@@ -94,9 +103,10 @@ protected:
     // the articles above `last`.
     scan_result scan_in_order(const std::vector<std::string> &names, uint32_t last)
     {
-        listing = names;
-        listing_dir = dir.path() + "/";
-        in_order.where = listing_dir.c_str();
+        ordered.listing = names;
+        ordered.dir = dir.path() + "/";
+        ordered.where = "spool directory \"" + ordered.dir + "\"";
+        in_order.where = ordered.where.c_str();
         return scan_articles(&in_order, last);
     }
 
@@ -221,6 +231,7 @@ TEST_F(SelectTest, AListingLargerThanTheStoreHoldsTheNumberBelowWhatItCannotVouc
     // number below which it has seen every number, and says that the rest wait.
     add_row("a");
     const std::string spool = dir.path() + "/";
+    snprintf(settings.dir, sizeof settings.dir, "%s", spool.c_str());
     for (unsigned n = 1; n <= 40; ++n)
         dir.write(std::to_string(n), "Archive-name: a\n");
     std::string reported;
@@ -231,7 +242,7 @@ TEST_F(SelectTest, AListingLargerThanTheStoreHoldsTheNumberBelowWhatItCannotVouc
         select_limit_room(8);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        scan_result found = scan_articles(spool_source(spool.c_str()), saved);
+        scan_result found = scan_articles(spool_source_open(&settings), saved);
         reported += testing::internal::GetCapturedStdout();
         std::string err = testing::internal::GetCapturedStderr();
         ASSERT_EQ(1, found.searched);
@@ -251,84 +262,104 @@ TEST_F(SelectTest, AListingLargerThanTheStoreHoldsTheNumberBelowWhatItCannotVouc
 }
 
 
-// A source that gives each article's Archive-name with its listing and fetches the articles the
-// rows found: here the articles are never opened, nothing is looked up after a whole listing,
-// and a row whose article has gone by its fetch is passed over.
+// A source that numbers its articles and gives each one's Archive-name with its listing, and
+// fetches the articles the rows found: here the articles are never opened, nothing is looked up
+// after a whole listing, a number too wide for 16 bits is not taken, and a row whose article has
+// gone by its fetch is passed over. It has no age, which only an opened article asks for.
 struct told_article {
-    const char *name;
+    uint32_t n;
     const char *archive;
 };
-std::vector<told_article> told;
-std::vector<uint32_t> fetched;
-uint32_t gone_at_fetch = 0;
-int finished = 0;
-int looked_up = 0;
+struct told_server {
+    std::vector<told_article> articles;
+    std::vector<uint32_t> fetched;
+    uint32_t gone_at_fetch;
+    int finished;
+    int looked_up;
+};
 
-int list_told(uint32_t, article_listed listed, article_wanted)
+told_server server;
+
+int list_told(void *own, uint32_t, article_listed listed, article_wanted, void *selection)
 {
-    for (const told_article &a : told)
-        listed(a.name, ("news/" + std::string(a.name)).c_str(), a.archive);
+    for (const told_article &a : static_cast<told_server *>(own)->articles)
+        listed(selection, nullptr, a.n, ("news/" + std::to_string(a.n)).c_str(), a.archive);
     return 0;
 }
 
-const char *count_look_up(uint32_t)
+const char *count_look_up(void *own, uint32_t)
 {
-    ++looked_up;
+    ++static_cast<told_server *>(own)->looked_up;
     return nullptr;
 }
 
-text_file *never_opened(uint32_t, int *)
+text_file *never_opened(void *, uint32_t, int *)
 {
     ADD_FAILURE() << "an article whose Archive-name the source gave was opened";
     return nullptr;
 }
 
-int fetch_told(uint32_t n)
+const char *told_path(void *, uint32_t)
 {
-    fetched.push_back(n);
-    return n == gone_at_fetch ? 1 : 0;
+    return "news/article";
 }
 
-void finish_told()
+int fetch_told(void *own, uint32_t n)
 {
-    ++finished;
+    told_server *t = static_cast<told_server *>(own);
+    t->fetched.push_back(n);
+    return n == t->gone_at_fetch ? 1 : 0;
 }
 
-article_source told_source = {"server", 1, list_told, count_look_up, never_opened, no_age, path_in_dir, fetch_told,
-                              finish_told};
+void finish_told(void *own)
+{
+    ++static_cast<told_server *>(own)->finished;
+}
+
+article_source told_source = {&server, "news server \"s\"", 1, list_told, count_look_up, never_opened, nullptr,
+                              told_path, fetch_told, finish_told};
 
 TEST_F(SelectTest, ASourceThatGivesTheArchiveNameIsNotOpenedAndFetchesWhatTheRowsFound)
 {
-    told = {{"12", "unix-faq/part1 extra words"},
-            {"15", ""},
-            {"20", "\t unix-faq/part1"},
-            {"30", "other/faq"},
-            {"40", "gone/faq"},
-            {"8", "unix-faq/part1"}};
+    server = told_server{{{12, "unix-faq/part1 extra words"},
+                          {15, ""},
+                          {20, "\t unix-faq/part1"},
+                          {30, "other/faq"},
+                          {40, "gone/faq"},
+                          {65537, "other/faq"},
+                          {8, "unix-faq/part1"}},
+                         {},
+                         40,
+                         0,
+                         0};
     add_row("unix-faq/part1");
     add_row("UNIX-FAQ/PART1");
     add_row("other/faq");
     add_row("gone/faq");
     add_row("never/seen");
-    fetched.clear();
-    gone_at_fetch = 40;
-    finished = 0;
-    looked_up = 0;
 
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     scan_result found = scan_articles(&told_source, 10);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ("artsift: news server \"s\" holds article numbers above 65535; use /numbers=32\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_EQ("news\\12 (unix-faq/part1)\nnews\\12 (unix-faq/part1)\nnews\\20 (unix-faq/part1)\n"
+              "news\\20 (unix-faq/part1)\nnews\\30 (other/faq)\nnews\\40 (gone/faq)\n",
+              out);
     EXPECT_EQ(1, found.searched);
-    EXPECT_EQ(40u, found.highest);
-    EXPECT_EQ(0, looked_up) << "numbers 11 to 39 that a whole listing did not give were looked up";
+    EXPECT_EQ(40u, found.highest) << "65537 is not article 1, nor above 40";
+    EXPECT_EQ(0, server.looked_up) << "numbers 11 to 39 that a whole listing did not give were looked up";
     const uint32_t before[] = {20, 20, 30, 40, 0};
     for (unsigned i = 0; i < 5; ++i)
         EXPECT_EQ(before[i], archive_table.rows[i].found) << "row " << i;
 
     fetch_found(&told_source);
-    EXPECT_EQ((std::vector<uint32_t>{20, 30, 40}), fetched) << "one fetch for each article found";
+    EXPECT_EQ((std::vector<uint32_t>{20, 30, 40}), server.fetched) << "one fetch for each article found";
     const uint32_t after[] = {20, 20, 30, 0, 0};
     for (unsigned i = 0; i < 5; ++i)
         EXPECT_EQ(after[i], archive_table.rows[i].found) << "row " << i;
-    EXPECT_EQ(1, finished);
+    EXPECT_EQ(1, server.finished);
 }
 
 }  // namespace

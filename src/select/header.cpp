@@ -1,6 +1,6 @@
 // Header lines looked at in place: a line is LINESIZE - 1 bytes at most, a longer one is read in
 // pieces that count as lines of their own, and a NUL byte ends what a line says.
-#include "scan/header.h"
+#include "select/header.h"
 #include "common/chars.h"
 #include "common/sizes.h"
 

@@ -1,8 +1,8 @@
 // Header lines of an article: the first word of its Archive-name header among its first lines,
 // looked at where the lines lie in the file's buffer, so that only the word that is kept is copied;
 // and the same word of a header value that a source gives as text.
-#ifndef ARTSIFT_SCAN_HEADER_H
-#define ARTSIFT_SCAN_HEADER_H
+#ifndef ARTSIFT_SELECT_HEADER_H
+#define ARTSIFT_SELECT_HEADER_H
 
 #include "platform/text_file.h"
 

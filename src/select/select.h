@@ -1,10 +1,10 @@
-// The scan stage: every article numbered above the last search number has its Archive-name
+// The selection: every article numbered above the last search number has its Archive-name
 // header read and matched against the archive table; matches are reported on standard output.
-// The articles come from an article source (scan/article_source.h).
-#ifndef ARTSIFT_SCAN_SPOOL_SCAN_H
-#define ARTSIFT_SCAN_SPOOL_SCAN_H
+// The articles come from an article source (select/article_source.h).
+#ifndef ARTSIFT_SELECT_SELECT_H
+#define ARTSIFT_SELECT_SELECT_H
 
-#include "scan/article_source.h"
+#include "select/article_source.h"
 
 #include <stdint.h>
 

@@ -1,0 +1,105 @@
+// The NNTP session that the news server source's files share: its one struct, and what each
+// file offers the others. The connection and its line reader (nntp_line_net.cpp), the commands
+// and their replies up to the group selected (nntp_command_net.cpp), the login and its auth
+// file (nntp_login_net.cpp), the listings (nntp_list_net.cpp), and the fetch and the goodbye
+// (nntp_fetch_net.cpp); nntp_source_net.cpp makes them an article source. Every function takes
+// the session and stops the run on a failure, naming the step under way.
+#ifndef ARTSIFT_SOURCE_NNTP_NNTP_SESSION_H
+#define ARTSIFT_SOURCE_NNTP_NNTP_SESSION_H
+
+#include "common/decimal.h"
+#include "common/sizes.h"
+#include "config/settings.h"
+#include "platform/text_file.h"
+#include "select/article_source.h"
+#include "source/nntp/nntp_reply.h"
+
+#include <stddef.h>
+#include <stdint.h>
+
+enum {
+    NNTP_REPLY_LINE = 8192,  // the longest line the server may send outside an article's body
+    NNTP_IN_SIZE = 4096,     // bytes received at a time
+    NNTP_SHOWN = 160,        // bytes of a reply shown in a message
+    NNTP_WINDOW = 16         // HEAD commands in flight at a time
+};
+
+extern const char NNTP_ARCHIVE_HEADER[];  // "Archive-name"
+
+struct nntp_session {
+    const run_settings *config;
+    char host[SERVERSIZE];
+    unsigned port;
+    uint32_t first_wanted;  // the lowest number the listing asks for
+
+    char in[NNTP_IN_SIZE];  // what was received and not yet read
+    size_t in_at, in_len;
+    char line[NNTP_REPLY_LINE];  // the line just read, without its line end
+    size_t line_len;
+    int line_whole;  // 0 for a piece of a long body line that goes on
+    int held_cr;     // a piece ended in a CR, which may start the line end
+
+    char step[LINESIZE];  // the step under way, as messages name it
+    char user[LINESIZE];
+    char password[LINESIZE];
+    unsigned caps;  // the CAP_ bits of the server's capabilities
+    int caps_known;
+
+    char where[SERVERSIZE + GROUPSIZE + 32];
+    char report_dir[PATHSIZE];
+    char report[PATHSIZE + PLAIN_SIZE];
+    char article[PATHSIZE + PLAIN_SIZE];
+    char value[LINESIZE];
+    text_file *writing;  // the article being fetched, dropped when the run stops
+};
+
+// Stops the run with the step under way and `reason`.
+[[noreturn]] void nntp_fail(nntp_session *s, const char *reason);
+
+// Stops the run with the line just read, quoted with its control bytes shown as '?', after `what`.
+[[noreturn]] void nntp_fail_with_line(nntp_session *s, const char *what);
+
+// Names the step under way.
+void nntp_set_step(nntp_session *s, const char *text);
+
+// Reads the next line into s->line, without its line end (LF, or CR LF). With `pieces`, a line
+// longer than the buffer comes in pieces, each but the last with line_whole 0; without, such a
+// line is a garbled reply.
+void nntp_read_line(nntp_session *s, int pieces);
+
+// Reads the next line of a multi-line block into s->line, its leading dot undone; returns 0, or
+// 1 at the block's end.
+int nntp_block_line(nntp_session *s);
+
+// Sends the bytes `len` bytes at `data`.
+void nntp_send(nntp_session *s, const char *data, size_t len);
+
+// Sends the command `text`, named `name` in messages, and returns the status of its reply.
+int nntp_ask(nntp_session *s, const char *text, const char *name);
+
+// Sends `text` and stops the run unless the reply has the status `want` (or `also`, when not 0).
+void nntp_require(nntp_session *s, const char *text, int want, int also = 0);
+
+// Reads a reply's status line; returns its status.
+int nntp_read_reply(nntp_session *s);
+
+// Checks that the 22x reply just read names the article `n` that was asked for.
+void nntp_check_reply_number(nntp_session *s, uint32_t n);
+
+// Opens the session up to the group selected; returns the range the listing asks for, empty
+// (low above high) when there is nothing from s->first_wanted on.
+nntp_group_range nntp_open_session(nntp_session *s);
+
+// Reads the user name and the password from the auth file, which others may not read.
+void nntp_read_auth(nntp_session *s);
+
+// Logs in with AUTHINFO USER and PASS, then forgets the password.
+void nntp_log_in(nntp_session *s);
+
+// The article source's methods, `own` being the session.
+int nntp_list(void *own, uint32_t above, article_listed listed, article_wanted wanted, void *selection);
+const char *nntp_path(void *own, uint32_t n);
+int nntp_fetch(void *own, uint32_t n);
+void nntp_finish(void *own);
+
+#endif
