@@ -52,9 +52,9 @@ protected:
     run_result run(const fault_case &c)
     {
         dir.write("cfg", std::string(BASE) + c.settings + "\n");
-        set_child_limits({300, c.file_size});
+        set_child_limits({CHILD_SECONDS, c.file_size});
         run_result r = run_artsift(dir.path(), {c.config});
-        set_child_limits({300, -1});
+        set_child_limits({CHILD_SECONDS, -1});
         return r;
     }
 

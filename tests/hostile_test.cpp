@@ -26,7 +26,7 @@ class HostileSpoolTest : public ::testing::Test {
 protected:
     // A run that hangs (such as one blocked on a FIFO) ends with SIGALRM instead of holding the
     // suite; the limit is far above what any of these runs takes, even under valgrind.
-    void SetUp() override { set_child_limits({300, -1}); }
+    void SetUp() override { set_child_limits({CHILD_SECONDS, -1}); }
     void TearDown() override { set_child_limits({0, -1}); }
 
     run_result run(const std::string &config)

@@ -39,7 +39,7 @@ protected:
     {
         dir.write("cfg", CONFIG);
         dir.mkdir("spool");
-        set_child_limits({300, -1});
+        set_child_limits({CHILD_SECONDS, -1});
     }
     void TearDown() override { set_child_limits({0, -1}); }
 
@@ -247,6 +247,8 @@ TEST_F(NothingLostTest, ANameThatIsNoFileIsPassedOverHoweverItIsFound)
     // The listing passes over a socket, a link to itself and links to devices; the numbers it
     // did not give are then looked up by name, a few of them one by one and many by a second
     // listing, and either way these are passed over too.
+    const std::string device = host_char_device();
+    ASSERT_NE("", device) << "no character device on this host";
     for (bool many : {false, true}) {
         const char *what = many ? "by a second listing" : "by name";
         dir.remove("spool");
@@ -254,7 +256,7 @@ TEST_F(NothingLostTest, ANameThatIsNoFileIsPassedOverHoweverItIsFound)
         make_socket(dir.at("spool/4"));
         dir.symlink("5", "spool/5");
         dir.symlink("/dev/tty", "spool/6");
-        dir.symlink("/dev/null", "spool/7");
+        dir.symlink(device, "spool/7");
         dir.write("last", "0\r\n");
         for (const char *which : {"first run", "the same run again"}) {
             run_result r = run();
@@ -450,9 +452,9 @@ TEST_F(NothingLostTest, AReportThatCannotBeDeliveredDeliversNothing)
     for (const char *to : {"/dev/full", CLOSED_PIPE}) {
         dir.write("last", "3\r\n");
         dir.write("out.bat", "the batch file of an earlier run\r\n");
-        set_child_limits({300, -1, to});
+        set_child_limits({CHILD_SECONDS, -1, to});
         run_result r = run();
-        set_child_limits({300, -1});
+        set_child_limits({CHILD_SECONDS, -1});
         EXPECT_EQ(1, r.status) << to;
         EXPECT_EQ(std::string(BANNER) + "artsift: cannot write the match report\n", r.err) << to;
         EXPECT_EQ("<missing>", dir.read("out.bat")) << to;

@@ -16,8 +16,13 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 bash "$top/scripts/setup.sh" valgrind
 
+# The time each test, and each run of artsift in it, may take under memcheck: ten times the
+# longest that a test takes under it on an idle machine (about a minute), for a machine ten times
+# slower. This is the limit that holds: the build's own is set to it.
+limit=600
+
 # A debug build, so that every frame of a report is there to be read.
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DARTSIFT_SANITIZE=OFF >/dev/null
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DARTSIFT_SANITIZE=OFF -DARTSIFT_TEST_TIMEOUT=$limit >/dev/null
 cmake --build "$build" -j"$jobs" >/dev/null
 build=$(cd "$build" && pwd)
 
@@ -32,7 +37,7 @@ export ARTSIFT_RUN_UNDER="valgrind --tool=memcheck --vgdb=no --log-fd=3 --error-
 export ARTSIFT_RUN_LOG=$logs
 
 # The install test runs the program on its own, not through run_artsift; the rest is the suite.
-ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 900 -E '^install_into_a_prefix$'
+ctest --test-dir "$build" --output-on-failure -j"$jobs" -E '^install_into_a_prefix$'
 
 shopt -s nullglob
 reports=("$logs"/*.log)

@@ -35,7 +35,9 @@ TEST_F(DirSearchPosixTest, AttributeMaskDecidesWhichEntriesAreReturned)
     dir.symlink("file", "d/link");
     dir.symlink("subdir", "d/dirlink");
     dir.symlink("missing", "d/dangling");
-    dir.symlink("/dev/null", "d/device");
+    const std::string device = host_char_device();
+    ASSERT_NE("", device) << "no character device on this host";
+    dir.symlink(device, "d/device");
     dir.write("d/longfilename", "");
     dir.write("d/abc.defg", "");
     dir.write("d/a.b.c", "");

@@ -10,7 +10,8 @@
 #
 # Installing needs root: as another user the package is built and checked, and the install
 # part says it is skipped. So is it when a package named artsift is installed already, which
-# this test will not replace or remove. Exits 0 when every check passed, 1 otherwise.
+# this test will not replace or remove. Exits 0 when every check passed, 77 when the checks that
+# ran passed and the install was skipped, 1 otherwise.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -19,9 +20,21 @@ export LC_ALL=C
 
 say() { printf 'deb test: %s\n' "$*"; }
 die() { printf 'deb test: %s\n' "$*" >&2; exit 1; }
+# Ends the test with status 77, what was checked so far having passed, and the reason the rest
+# is skipped, also in the file ARTSIFT_SKIP_NOTE names (for scripts/run-tests.sh).
+skip_rest() {
+    say "$1"
+    [[ -z ${ARTSIFT_SKIP_NOTE:-} ]] || printf '%s\n' "in part: $1" >"$ARTSIFT_SKIP_NOTE"
+    exit 77
+}
 
 is_root=0
 [[ $(id -u) == 0 ]] && is_root=1
+if ((is_root)); then
+    say "its install needs root: running as root, so the package is built, checked, installed, run and removed"
+else
+    say "its install needs root: as $(id -un) the package is built and checked with lintian, and the install is skipped"
+fi
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
 bash "$repo/scripts/setup.sh" dpkg-dev debhelper lintian systemd zip unzip
@@ -82,12 +95,10 @@ fi
 say "$(basename "$deb") built with dpkg-buildpackage; lintian --pedantic finds no error, warning, pedantic or hardening tag"
 
 if ((!is_root)); then
-    say "installing the package needs root: dpkg -i and the checks of the installed package skipped"
-    exit 0
+    skip_rest "installing the package needs root: dpkg -i and the checks of the installed package skipped"
 fi
 if dpkg-query -W artsift >/dev/null 2>&1 || [[ -e /var/lib/artsift ]]; then
-    say "a package artsift is installed already, or /var/lib/artsift exists: dpkg -i skipped, both left as they are"
-    exit 0
+    skip_rest "a package artsift is installed already, or /var/lib/artsift exists: dpkg -i skipped, both left as they are"
 fi
 ours=1
 

@@ -153,13 +153,17 @@ setup_temp() { mkdir -p "$1/tmp"; }
 # number up by name, and a directory is passed over silently, as on the POSIX host.
 setup_numdir() { mkdir -p "$1/spool/answers/1235"; }
 # DOSBox has no read-only attribute and root may write any file, so for root the file is made
-# immutable; another user gets the file and its folder without write permission. Either way
-# creating it over fails on both hosts as on a read-only DOS file.
+# immutable. Another user gets the file without write permission, which stops DOSBox; the POSIX
+# build writes a new file beside it and renames that over it, which a plain user cannot forbid
+# without taking away the folder the lock file goes to as well, so in the POSIX tree a directory
+# stands where the new file would go. Either way writing the file fails on both hosts, as on a
+# read-only DOS file, with the same message.
 setup_readonly() {
     if [[ $(id -u) == 0 ]]; then
         chattr +i "$1/waffle/artsift/lastfind"
     else
-        chmod a-w "$1/waffle/artsift/lastfind" "$1/waffle/artsift"
+        chmod a-w "$1/waffle/artsift/lastfind"
+        [[ $1 != */c: ]] || mkdir "$1/waffle/artsift/lastfind.new"
     fi
 }
 
@@ -292,9 +296,9 @@ dosbox_time=$((SECONDS - dosbox_start))
 
 # --- The comparisons ------------------------------------------------------------------------------
 
-passed=0
-failed=0
-report_fail() { printf 'FAIL case %s: %s\n' "$1" "$2" >&2; failed=$((failed + 1)); }
+# Each case counts once, however many of its checks fail; the heap probes count as one case.
+declare -A failed_cases=()
+report_fail() { printf 'FAIL case %s: %s\n' "$1" "$2" >&2; failed_cases[$1]=1; }
 
 # The file DOS wrote on D:, whatever the case of its name.
 dos_result() { find "$scratch/d/r" -maxdepth 1 -iname "$1" | head -1; }
@@ -339,51 +343,46 @@ for i in "${!ids[@]}"; do
     dos_out=$(unix_text "$(dos_result "$id.out")")
     dos_err=$(unix_text "$(dos_result "$id.err")")
     dos_status=$(unix_text "$(dos_result "$id.st")")
-    ok=1
     if [[ ${thens[$i]} == heapstop ]]; then
         expected_err=$(printf '%s\nAssertion failed: allocated=malloc(ALLOCATE), file mkstring.cpp, line ' "$banner")
-        [[ $dos_status == 3 ]] || { report_fail "$id" "status $dos_status, not the heap stop's 3"; ok=0; }
+        [[ $dos_status == 3 ]] || { report_fail "$id" "status $dos_status, not the heap stop's 3"; }
         [[ $dos_err == "$expected_err"* && $dos_err == *$'\n\nabnormal program termination' ]] ||
-            { report_fail "$id" "messages: $dos_err"; ok=0; }
-        [[ -z $dos_out ]] || { report_fail "$id" "a report: $dos_out"; ok=0; }
-        [[ $(tree_listing "$d") == "$(tree_listing "$p")" ]] || { report_fail "$id" "files changed"; ok=0; }
-        ((ok)) && passed=$((passed + 1))
+            { report_fail "$id" "messages: $dos_err"; }
+        [[ -z $dos_out ]] || { report_fail "$id" "a report: $dos_out"; }
+        [[ $(tree_listing "$d") == "$(tree_listing "$p")" ]] || { report_fail "$id" "files changed"; }
         continue
     fi
     if [[ -n $(block_of "${thens[$i]}") ]]; then
         # The block above artsift's, and its header, are as errexec left them.
         mem=$(unix_text "$(dos_result "$id.mem")")
-        [[ $mem == kept ]] || { report_fail "$id" "the block above artsift's was ${mem:-not looked at}"; ok=0; }
+        [[ $mem == kept ]] || { report_fail "$id" "the block above artsift's was ${mem:-not looked at}"; }
     fi
     if [[ ${thens[$i]} == refuse=* ]]; then
         # refuse=ROW:ARCHIVE:LENGTH, the row of a line too long for DOS, refused before any file is touched.
         IFS=: read -r row archive length <<<"${thens[$i]#refuse=}"
         expected_err=$(printf '%s\nartsift: row %s (archive "%s"): a batch line of up to %s characters, more than the 127 that DOS runs' \
             "$banner" "$row" "$archive" "$length")
-        [[ $dos_status == 1 ]] || { report_fail "$id" "status $dos_status, not 1, for a line too long"; ok=0; }
-        [[ $dos_err == "$expected_err" ]] || { report_fail "$id" "messages: $dos_err"; ok=0; }
-        [[ -z $dos_out ]] || { report_fail "$id" "a report: $dos_out"; ok=0; }
-        [[ $(tree_listing "$d") == "$(tree_listing "$p")" ]] || { report_fail "$id" "files changed"; ok=0; }
-        ((ok)) && passed=$((passed + 1))
+        [[ $dos_status == 1 ]] || { report_fail "$id" "status $dos_status, not 1, for a line too long"; }
+        [[ $dos_err == "$expected_err" ]] || { report_fail "$id" "messages: $dos_err"; }
+        [[ -z $dos_out ]] || { report_fail "$id" "a report: $dos_out"; }
+        [[ $(tree_listing "$d") == "$(tree_listing "$p")" ]] || { report_fail "$id" "files changed"; }
         continue
     fi
     if [[ ${thens[$i]} == nonet ]]; then
         # The DOS program has no network: a line with /server is refused, named, before any file is touched.
         expected_err=$(printf '%s\nartsift: command line: /server: this program has no network on this host' "$banner")
-        [[ $dos_status == 1 ]] || { report_fail "$id" "status $dos_status, not 1, for /server"; ok=0; }
-        [[ $dos_err == "$expected_err" ]] || { report_fail "$id" "messages: $dos_err"; ok=0; }
-        [[ -z $dos_out ]] || { report_fail "$id" "a report: $dos_out"; ok=0; }
-        [[ $(tree_listing "$d") == "$(tree_listing "$p")" ]] || { report_fail "$id" "files changed"; ok=0; }
-        ((ok)) && passed=$((passed + 1))
+        [[ $dos_status == 1 ]] || { report_fail "$id" "status $dos_status, not 1, for /server"; }
+        [[ $dos_err == "$expected_err" ]] || { report_fail "$id" "messages: $dos_err"; }
+        [[ -z $dos_out ]] || { report_fail "$id" "a report: $dos_out"; }
+        [[ $(tree_listing "$d") == "$(tree_listing "$p")" ]] || { report_fail "$id" "files changed"; }
         continue
     fi
     if [[ ${thens[$i]} == short=* ]]; then
-        [[ $dos_status == 3 ]] || { report_fail "$id" "status $dos_status, not 3, in a short block"; ok=0; }
+        [[ $dos_status == 3 ]] || { report_fail "$id" "status $dos_status, not 3, in a short block"; }
         [[ $dos_err == 'artsift: not enough memory: the program needs a block of 64 KB' ]] ||
-            { report_fail "$id" "messages: $dos_err"; ok=0; }
-        [[ -z $dos_out ]] || { report_fail "$id" "a report: $dos_out"; ok=0; }
-        [[ $(tree_listing "$d") == "$(tree_listing "$p")" ]] || { report_fail "$id" "files changed"; ok=0; }
-        ((ok)) && passed=$((passed + 1))
+            { report_fail "$id" "messages: $dos_err"; }
+        [[ -z $dos_out ]] || { report_fail "$id" "a report: $dos_out"; }
+        [[ $(tree_listing "$d") == "$(tree_listing "$p")" ]] || { report_fail "$id" "files changed"; }
         continue
     fi
     dos_split "${tails[$i]}"
@@ -395,11 +394,11 @@ for i in "${!ids[@]}"; do
     fi
     posix_status=$?
     set -e
-    [[ $dos_status == "$posix_status" ]] || { report_fail "$id" "status $dos_status on DOS, $posix_status on POSIX"; ok=0; }
+    [[ $dos_status == "$posix_status" ]] || { report_fail "$id" "status $dos_status on DOS, $posix_status on POSIX"; }
     [[ $dos_err == "$(cat "$p.err")" ]] ||
-        { report_fail "$id" "messages differ"$'\n'"--- DOS"$'\n'"$dos_err"$'\n'"--- POSIX"$'\n'"$(cat "$p.err")"; ok=0; }
+        { report_fail "$id" "messages differ"$'\n'"--- DOS"$'\n'"$dos_err"$'\n'"--- POSIX"$'\n'"$(cat "$p.err")"; }
     [[ $(sort <<<"$dos_out") == "$(sort "$p.out")" ]] ||
-        { report_fail "$id" "report differs"$'\n'"--- DOS"$'\n'"$dos_out"$'\n'"--- POSIX"$'\n'"$(cat "$p.out")"; ok=0; }
+        { report_fail "$id" "report differs"$'\n'"--- DOS"$'\n'"$dos_out"$'\n'"--- POSIX"$'\n'"$(cat "$p.out")"; }
     dos_files=$(tree_listing "$d")
     posix_files=$(tree_listing "$p")
     if [[ ${thens[$i]} == commit* ]]; then
@@ -409,28 +408,28 @@ for i in "${!ids[@]}"; do
         posix_batch=$(find "$p" -ipath "$p/c:/faqbatch.bat" | head -1)
         save=$(sed -n 's/^>c:\\waffle\\artsift\\lastfind echo \([0-9]*\)\r$/\1/p' "$dos_batch")
         [[ -n $save && $(tail -n 2 "$dos_batch") == ">c:\\waffle\\artsift\\lastfind echo $save"$'\r\n:notsaved\r' ]] ||
-            { report_fail "$id" "the DOS batch file does not end with the save in place"$'\n'"$(cat "$dos_batch")"; ok=0; }
+            { report_fail "$id" "the DOS batch file does not end with the save in place"$'\n'"$(cat "$dos_batch")"; }
         grep -q "^>c:\\\\waffle\\\\artsift\\\\lastfind.new echo $save"$'\r'"\$" "$posix_batch" ||
-            { report_fail "$id" "the POSIX build saves another number than $save"; ok=0; }
+            { report_fail "$id" "the POSIX build saves another number than $save"; }
         [[ $(sed '/^>/,$d' "$dos_batch") == "$(sed '/^>/,$d' "$posix_batch")" ]] ||
-            { report_fail "$id" "the rows of the batch files differ"; ok=0; }
+            { report_fail "$id" "the rows of the batch files differ"; }
         last=$(find "$d" -ipath "$d/waffle/artsift/lastfind" | head -1)
         if [[ ${thens[$i]} == commit ]]; then
             [[ $(od -c <"$last") == "$(printf '%s\r\n' "$save" | od -c)" ]] ||
-                { report_fail "$id" "the batch file saved $(od -c <"$last"), not $save"; ok=0; }
+                { report_fail "$id" "the batch file saved $(od -c <"$last"), not $save"; }
         else
             cmp -s "$last" "$p/c:/waffle/artsift/lastfind" ||
-                { report_fail "$id" "a batch file whose packer failed moved the number"; ok=0; }
+                { report_fail "$id" "a batch file whose packer failed moved the number"; }
         fi
         dos_files=$(grep -v -e '^faqbatch.bat' -e '^waffle/artsift/lastfind' <<<"$dos_files")
         posix_files=$(grep -v -e '^faqbatch.bat' -e '^waffle/artsift/lastfind' <<<"$posix_files")
     fi
     [[ $dos_files == "$posix_files" ]] ||
-        { report_fail "$id" "files differ"$'\n'"$(diff <(echo "$dos_files") <(echo "$posix_files") | sed 's/^</DOS  /; s/^>/POSIX/')"; ok=0; }
+        { report_fail "$id" "files differ"$'\n'"$(diff <(echo "$dos_files") <(echo "$posix_files") | sed 's/^</DOS  /; s/^>/POSIX/')"; }
     if [[ ${thens[$i]} == batch ]]; then
         # The copy lines copied each article byte for byte, the packer lines ran the test double.
         batch=$(find "$d" -maxdepth 1 -iname faqbatch.bat | head -1)
-        [[ -n $batch ]] || { report_fail "$id" "no batch file to run"; ok=0; }
+        [[ -n $batch ]] || { report_fail "$id" "no batch file to run"; }
         copies=0
         while read -r word from to; do
             [[ $word == copy ]] || continue
@@ -439,17 +438,16 @@ for i in "${!ids[@]}"; do
             [[ $to == */ ]] && to+=${from##*/}
             copy=$(find "$d" -ipath "$d/$to" | head -1)
             if [[ -z $copy ]] || ! cmp -s "$d/$from" "$copy"; then
-                report_fail "$id" "the batch file's copy of $from to $to is missing or differs"; ok=0
+                report_fail "$id" "the batch file's copy of $from to $to is missing or differs"
             fi
             copies=$((copies + 1))
         done < <(sed 's/\r$//' "$batch")
         expected_log=$(sed 's/\r$//' "$batch" | grep -v '^copy ' | sed 's/^[^ ]*//')
         log=$(find "$d" -maxdepth 1 -iname fakepack.log | head -1)
         [[ $(unix_text "$log") == "$expected_log" ]] ||
-            { report_fail "$id" "packer arguments"$'\n'"--- got"$'\n'"$(unix_text "$log")"$'\n'"--- expected"$'\n'"$expected_log"; ok=0; }
-        ((copies > 0)) || { report_fail "$id" "the batch file copied nothing"; ok=0; }
+            { report_fail "$id" "packer arguments"$'\n'"--- got"$'\n'"$(unix_text "$log")"$'\n'"--- expected"$'\n'"$expected_log"; }
+        ((copies > 0)) || { report_fail "$id" "the batch file copied nothing"; }
     fi
-    ((ok)) && passed=$((passed + 1))
 done
 
 # The directory probe: the same entries for every search on both hosts, but for DOSBox's own
@@ -459,7 +457,7 @@ unix_text "$(dos_result probe.out)" >"$scratch/probe.dos"
 short_names=$(grep -c '~' "$scratch/probe.dos" || true)
 if diff <(grep -v '~' "$scratch/probe.dos" | grep -v ' result=' | sort) <(grep -v ' result=' "$scratch/probe.posix" | sort) \
     >"$scratch/probe.diff"; then
-    passed=$((passed + 1))
+    :
 else
     report_fail probe "the directory searches differ (DOS <, POSIX >)"$'\n'"$(cat "$scratch/probe.diff")"
 fi
@@ -477,16 +475,18 @@ for j in "${probes[@]}"; do
     if [[ $st == 0 || $st == 1 ]]; then
         ((j == fits + 1)) && fits=$j
     elif [[ $st != 3 ]]; then
-        report_fail "p$j" "heap probe ended with status '$st'"
+        report_fail heap "probe p$j ended with status '$st'"
     fi
 done
-((fits >= 0)) || report_fail p0 "the 100-row configuration does not run to its end"
-((fits < ${probes[-1]})) || report_fail "p${probes[-1]}" "the heap probe never reached the heap stop"
+((fits >= 0)) || report_fail heap "the 100-row configuration does not run to its end"
+((fits < ${probes[-1]})) || report_fail heap "the heap probe p${probes[-1]} never reached the heap stop"
 
 echo
 say "artsift.com: $com_size bytes"
 say "free heap at the 100-row configuration: $fits more blocks of the string pool ($((fits * 2052)) bytes and up to 2 KB more)"
 say "directory probe: $(grep -c ' result=' "$scratch/probe.dos") searches alike; DOSBox gave $short_names entries under short names of its own, entries in $order"
 say "DOSBox ran ${#ids[@]} cases and ${#probes[@]} probes in $dosbox_time s; the DOS suite took $((SECONDS - start_time)) s"
-echo "dos: $passed passed, $failed failed"
+cases=$((${#ids[@]} + 2))
+failed=${#failed_cases[@]}
+echo "dos: $((cases - failed)) of $cases cases passed, $failed failed (the directory probe and the heap probes count as one each)"
 ((failed == 0))

@@ -72,10 +72,16 @@ work=${1:-$repo/build-inn}
 artsift=${2:-${ARTSIFT:-}}
 export LC_ALL=C
 
+# How many times, a quarter of a second apart, a daemon is looked at before it is taken not to
+# have started or stopped: five minutes, for a machine many times slower than an idle one. Each
+# wait ends as soon as the daemon is ready, so an idle machine waits no longer for it.
+ready_polls=1200
+
 say() { printf 'inn test: %s\n' "$*"; }
 die() { printf 'inn test: %s\n' "$*" >&2; exit 1; }
 
 [[ $(id -u) == 0 ]] || die "must run as root (innd is started as root and becomes news)"
+say "needs root, as innd is started as root and becomes news: running as root"
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 
@@ -193,7 +199,7 @@ stop_nnrpd() {
         pid=$(cat "$file" 2>/dev/null) || continue
         [[ $pid =~ ^[0-9]+$ ]] || continue
         kill -TERM "$pid" 2>/dev/null || continue
-        for _ in $(seq 40); do
+        for _ in $(seq "$ready_polls"); do
             alive "$pid" || break
             sleep 0.25
         done
@@ -336,7 +342,7 @@ start_innd() {
     innd_pid=$!
     innd_pids+=("$innd_pid")
     local ready=
-    for _ in $(seq 120); do
+    for _ in $(seq "$ready_polls"); do
         alive "$innd_pid" || { show_logs; die "innd stopped while starting"; }
         if inn ctlinnd -t 2 mode 2>/dev/null | grep -q '^Server running'; then
             ready=1
@@ -354,14 +360,14 @@ start_innd() {
     [[ $listeners == "0100007F:$hex" ]] ||
         die "innd listens on port $port at ${listeners:-nothing} (hex), not on 127.0.0.1 alone"
     exec {fd}<>"/dev/tcp/127.0.0.1/$port" || die "innd does not listen on 127.0.0.1:$port"
-    read -r -t 10 greeting <&"$fd" || greeting=
+    read -r -t 120 greeting <&"$fd" || greeting=
     printf 'QUIT\r\n' >&"$fd"
     exec {fd}>&-
     [[ $greeting == 20[01]* ]] || die "innd greets with '$greeting' on 127.0.0.1:$port"
 
     for group in news.answers news.announce.newusers; do
         grep -q "^$group " "$root/db/active" && continue
-        inn ctlinnd -t 10 newgroup "$group" y artsift-test >/dev/null ||
+        inn ctlinnd -t 120 newgroup "$group" y artsift-test >/dev/null ||
             { show_logs; die "ctlinnd newgroup $group failed"; }
     done
 }
@@ -370,8 +376,8 @@ stop_innd() {
     stop_nnrpd
     if [[ -n $innd_pid ]]; then
         if alive "$innd_pid"; then
-            inn ctlinnd -t 10 shutdown "artsift test done" >/dev/null 2>&1 || true
-            for _ in $(seq 80); do
+            inn ctlinnd -t 120 shutdown "artsift test done" >/dev/null 2>&1 || true
+            for _ in $(seq "$ready_polls"); do
                 alive "$innd_pid" || break
                 sleep 0.25
             done
@@ -711,7 +717,7 @@ start_nnrpd() { # port readers-file [flags]
     nnrpd_pid_files+=("$root/run/nnrpd-$1.pid")
     logged nnrpd -D -f -n -b 127.0.0.1 -p "$1" -c "$root/etc/$2" "${@:3}" >> "$root/log/nnrpd.out" 2>&1 &
     hex=$(printf '%04X' "$1")
-    for _ in $(seq 120); do
+    for _ in $(seq "$ready_polls"); do
         if [[ -s $root/run/nnrpd-$1.pid ]] && awk -v p="0100007F:$hex" '$4 == "0A" && $2 == p { found = 1 } END { exit !found }' /proc/net/tcp; then
             listening=1
             break
@@ -723,12 +729,12 @@ start_nnrpd() { # port readers-file [flags]
 
 # A small client of the test's own: sends the commands given, one a line, to the reader on
 # 127.0.0.1:$1, with QUIT after them, and prints what the server says, CR removed. Every read
-# waits 10 seconds at most.
+# waits two minutes at most.
 talk() { # port command...
     local fd line c
     exec {fd}<>"/dev/tcp/127.0.0.1/$1" || return 1
     for c in "${@:2}" QUIT; do printf '%s\r\n' "$c" >&"$fd"; done
-    while IFS= read -r -t 10 line <&"$fd"; do printf '%s\n' "${line%$'\r'}"; done
+    while IFS= read -r -t 120 line <&"$fd"; do printf '%s\n' "${line%$'\r'}"; done
     exec {fd}>&-
 }
 
@@ -755,10 +761,10 @@ check_readers() {
     out=$(talk "$auth_port" "AUTHINFO USER $reader_user" "AUTHINFO PASS $reader_password" 'GROUP news.answers')
     grep -q '^281 ' <<< "$out" && grep -q "^211 $count $low $high " <<< "$out" ||
         die "ckpasswd does not let $reader_user in: $out"
-    out=$( (printf 'GROUP news.answers\r\nQUIT\r\n') | timeout 20 openssl s_client -quiet -verify_return_error \
+    out=$( (printf 'GROUP news.answers\r\nQUIT\r\n') | timeout 120 openssl s_client -quiet -verify_return_error \
         -CAfile "$tls/ca.pem" -verify_ip 127.0.0.1 -connect "127.0.0.1:$tls_port" 2>&1) || true
     grep -q '^480 ' <<< "$out" || die "nnrpd -S on port $tls_port does not answer in TLS: $out"
-    out=$( (printf 'GROUP news.answers\r\nQUIT\r\n') | timeout 20 openssl s_client -quiet -verify_return_error \
+    out=$( (printf 'GROUP news.answers\r\nQUIT\r\n') | timeout 120 openssl s_client -quiet -verify_return_error \
         -CAfile "$tls/ca.pem" -verify_ip 127.0.0.1 -starttls nntp -connect "127.0.0.1:$auth_port" 2>&1) || true
     grep -q '^480 ' <<< "$out" || die "nnrpd on port $auth_port does not take STARTTLS: $out"
 }
@@ -949,7 +955,7 @@ start_default_ports() { # [tls]
     fi
     unshare -n sleep 3600 &
     netns=$!
-    for _ in $(seq 40); do
+    for _ in $(seq "$ready_polls"); do
         [[ $(readlink "/proc/$netns/ns/net") != "$(readlink /proc/self/ns/net)" ]] && break
         sleep 0.25
     done
@@ -961,7 +967,7 @@ start_default_ports() { # [tls]
         nsenter -t "$netns" -n env INNCONF="$root/etc/inn.conf" LD_LIBRARY_PATH="$newslib" \
             "$bindir/nnrpd" -D -f -n -b 127.0.0.1 -p "$p" -c "$root/etc/$file" "${flags[@]}" >> "$root/log/nnrpd.out" 2>&1 &
         hex=$(printf '%04X' "$p") ready=
-        for _ in $(seq 120); do
+        for _ in $(seq "$ready_polls"); do
             if [[ -s $pid_file ]] && awk -v p="0100007F:$hex" '$4 == "0A" && $2 == p { f = 1 } END { exit !f }' "/proc/$netns/net/tcp"; then
                 ready=1
                 break

@@ -67,6 +67,10 @@ run_result run_artsift(const std::string &cwd, const std::vector<std::string> &a
 // The child's standard output is captured, unless `stdout_to` names a file to write it to, or is
 // CLOSED_PIPE for a pipe that nobody reads any more. A child may have at most `open_files`
 // descriptors open (-1: no limit of the test's; POSIX hosts only).
+// The seconds a child may take before it is ended: the limit of the test itself, set where the
+// build is configured (ARTSIFT_TEST_TIMEOUT).
+const unsigned CHILD_SECONDS = ARTSIFT_TEST_TIMEOUT;
+
 struct child_limits {
     unsigned seconds;
     long file_size;
@@ -87,6 +91,12 @@ time_t local_time(int year, int month, int day, int hour, int minute, int second
 
 // Sets the modification time of the file at `path` to `t`; aborts when that fails. POSIX hosts only.
 void set_mtime(const std::string &path, time_t t);
+
+// Returns the path of a character device of the host that is one now (/dev/zero, or /dev/full,
+// /dev/urandom or /dev/null when that one is not), for tests that link an article to a device;
+// "" when none is. Not /dev/null first: any shell of root's that redirects into it while it is
+// missing makes it a regular file. POSIX hosts only.
+std::string host_char_device();
 
 // Returns the lines of `text` in sorted order, for outputs that follow the directory listing.
 std::string sorted_lines(const std::string &text);

@@ -262,3 +262,13 @@ void set_mtime(const std::string &path, time_t t)
     if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
         abort();
 }
+
+std::string host_char_device()
+{
+    for (const char *path : {"/dev/zero", "/dev/full", "/dev/urandom", "/dev/null"}) {
+        struct stat st;
+        if (stat(path, &st) == 0 && S_ISCHR(st.st_mode))
+            return path;
+    }
+    return "";
+}
