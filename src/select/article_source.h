@@ -23,18 +23,28 @@ typedef void (*article_listed)(void *selection, const char *name, uint32_t n, co
 // other threads while a listing runs, so it may only read what stays the same meanwhile.
 typedef int (*article_wanted)(void *selection, const char *name);
 
+// Returns 1 when a row asks for the archive that the Archive-name value `value` names, else 0.
+typedef int (*archive_asked)(void *selection, const char *value);
+
+// What a listing hands its articles to: the selection's callbacks and its object.
+struct article_listing {
+    article_listed listed;
+    article_wanted wanted;  // may be null: the source fetches nothing ahead
+    archive_asked asked;
+    void *selection;
+};
+
 struct article_source {
     void *own;          // the source's object, handed to every method
     const char *where;  // the source with its kind, as messages name it: spool directory "DIR"
     int whole;          // 1 when a listing gives every article up to the highest number it gives,
                         // none arriving meanwhile, so that nothing is looked up after it
 
-    // Calls `listed` with `selection` for every article of the source, in the listing's order;
-    // the source may leave out the articles numbered `above` or lower, which the selection passes
-    // over anyway. With `wanted` (which may be null) the source may fetch the wanted articles
-    // ahead of the listing. Returns 0, or -1 when the source cannot be listed whole (after the
-    // calls for what it gave).
-    int (*list)(void *own, uint32_t above, article_listed listed, article_wanted wanted, void *selection);
+    // Calls to->listed for every article of the source, in the listing's order; the source may
+    // leave out the articles numbered `above` or lower, which the selection passes over anyway.
+    // With to->wanted the source may fetch the wanted articles ahead of the listing. Returns 0,
+    // or -1 when the source cannot be listed whole (after the calls for what it gave).
+    int (*list)(void *own, uint32_t above, const article_listing *to);
 
     // Returns the path that the report names article `n` by, in a buffer the next call
     // overwrites, when a listing would give it now; null when it would not. Null for a whole

@@ -216,6 +216,17 @@ void tell_wide(selection *s, const char *name, uint32_t given)
             s->source->where);
 }
 
+// Whether a row asks for the archive of the Archive-name value `value`.
+int asked_archive(void *selection_object, const char *value)
+{
+    selection *s = static_cast<selection *>(selection_object);
+    const char *archive = value_word(value, value + strlen(value), s->header);
+    for (unsigned i = 0; i < archive_table.count; ++i)
+        if (archive[0] != '\0' && fold_equal(archive_table.rows[i].archive, archive))
+            return 1;
+    return 0;
+}
+
 // The first listing's callback: a name that the run takes raises the highest number seen, whether
 // or not its article has a header that a row asks for.
 void select_listed(void *selection_object, const char *name, uint32_t given, const char *report_path,
@@ -266,8 +277,10 @@ int take_late_arrivals(selection *s)
     uint32_t missed = top - s->last_search - distinct;
     if (missed == 0)
         return 0;
-    if (missed > LATE_LOOKUPS)
-        return s->source->list(s->source->own, s->last_search, take_late, nullptr, s);
+    if (missed > LATE_LOOKUPS) {
+        const article_listing late = {take_late, nullptr, asked_archive, s};
+        return s->source->list(s->source->own, s->last_search, &late);
+    }
     // Most missed numbers are articles that were cancelled or have expired: one failed look-up
     // each.
     unsigned i = 0;
@@ -288,7 +301,8 @@ scan_result scan_articles(const article_source *from, uint32_t last)
     s->source = from;
     s->last_search = s->highest_seen = last;
     scan_result result = {0, 0};
-    if (from->list(from->own, last, select_listed, wanted_article, s) < 0 ||
+    const article_listing first = {select_listed, wanted_article, asked_archive, s};
+    if (from->list(from->own, last, &first) < 0 ||
         (!from->whole && take_late_arrivals(s) < 0)) {
         result.highest = s->highest_seen;
         return result;

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <string.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -32,12 +34,12 @@ struct ordered_dir {
 
 ordered_dir ordered;
 
-int list_in_order(void *own, uint32_t, article_listed listed, article_wanted, void *selection)
+int list_in_order(void *own, uint32_t, const article_listing *to)
 {
     ordered_dir *d = static_cast<ordered_dir *>(own);
     for (const std::string &name : d->listing) {
         std::string path = d->dir + name;
-        listed(selection, name.c_str(), 0, path.c_str(), nullptr);
+        to->listed(to->selection, name.c_str(), 0, path.c_str(), nullptr);
     }
     return 0;
 }
@@ -127,9 +129,10 @@ struct header_case {
     const char *name;
 };
 
-TEST_F(SelectTest, ArchiveNameIsTheFirstWordOfTheHeader)
+// The lines of an article, and the word archive_name takes from a file of them.
+std::vector<header_case> header_cases()
 {
-    const header_case cases[] = {
+    return {
         {"plain", "Archive-name: unix-faq/faq/part1\n", "unix-faq/faq/part1"},
         {"any case", "ARCHIVE-NAME: Macintosh/comm-faq\n", "Macintosh/comm-faq"},
         {"first word", "Archive-Name:   foo bar\n", "foo"},
@@ -155,8 +158,35 @@ TEST_F(SelectTest, ArchiveNameIsTheFirstWordOfTheHeader)
         {"a piece starting with the header", std::string(511, 'x') + "Archive-name: split\n", "split"},
         {"empty file", "", "<empty>"},
     };
-    for (const header_case &c : cases)
+}
+
+TEST_F(SelectTest, ArchiveNameIsTheFirstWordOfTheHeader)
+{
+    for (const header_case &c : header_cases())
         EXPECT_EQ(c.name, name_of(c.content)) << c.what;
+}
+
+// An article judged from its text as it arrives gives what archive_name gives on a file of the
+// same bytes, however the text is cut.
+TEST_F(SelectTest, AnArticleJudgedAsItArrivesGivesWhatItsFileGives)
+{
+    for (const header_case &c : header_cases()) {
+        const std::string file_gives = c.name == std::string("<empty>") ? "<null>" : c.name;
+        for (size_t cut : {size_t(1), size_t(7), size_t(511), c.content.size() + 1}) {
+            line_judge j;
+            judge_start(&j, 0);
+            for (size_t at = 0; at < c.content.size() && !j.settled; at += cut)
+                judge_text(&j, c.content.data() + at, std::min(cut, c.content.size() - at));
+            judge_end(&j);
+            EXPECT_EQ(file_gives, j.found ? std::string(j.word) : "<null>") << c.what << ", cut every " << cut;
+        }
+    }
+    // Lines judged before the text count towards the limit.
+    line_judge j;
+    judge_start(&j, HEADERLINES - 1);
+    judge_text(&j, "x\nArchive-name: late\n", 21);
+    EXPECT_TRUE(j.settled);
+    EXPECT_FALSE(j.found);
 }
 
 TEST_F(SelectTest, AnArticleGoneSinceTheListingIsPassedOverQuietly)
@@ -280,10 +310,10 @@ struct told_server {
 
 told_server server;
 
-int list_told(void *own, uint32_t, article_listed listed, article_wanted, void *selection)
+int list_told(void *own, uint32_t, const article_listing *to)
 {
     for (const told_article &a : static_cast<told_server *>(own)->articles)
-        listed(selection, nullptr, a.n, ("news/" + std::to_string(a.n)).c_str(), a.archive);
+        to->listed(to->selection, nullptr, a.n, ("news/" + std::to_string(a.n)).c_str(), a.archive);
     return 0;
 }
 

@@ -1,8 +1,11 @@
-// The listings of an NNTP session: the Archive-name of every article above the last number up to
-// the group's high mark, in as few round trips as the server allows: one HDR or XHDR, else one
-// OVER when the overview keeps the header, else HEAD per article with a window of commands in
-// flight. Articles above the high mark are left to the next run. Every number the server sends
-// must lie in the range asked and rise.
+// The listings of an NNTP session: every article above the last number up to the group's high
+// mark, with its Archive-name as its first HEADERLINES lines give it, in as few round trips as
+// the server allows. One HDR or XHDR, else one OVER when the overview keeps the header, gives
+// every article's Archive-name header; where that settles the article (a value no row asks for)
+// it is handed on, and the rest are judged by their lines (nntp_judge_net.cpp). A server with
+// none of them has every article judged by its lines. The range is listed a share at a time, so
+// that the articles left to judge fit their store. Articles above the high mark are left to the
+// next run. Every number the server sends must lie in the range asked and rise.
 #include "source/nntp/nntp_session.h"
 #include "common/article_path.h"
 
@@ -13,6 +16,9 @@ const char NNTP_ARCHIVE_HEADER[] = "Archive-name";
 
 namespace {
 
+// How the server lists the Archive-name header, once known.
+enum { UNKNOWN, BY_HDR, BY_XHDR, BY_OVER, BY_LINES };
+
 // Checks the number `n` of a data line against the range asked and the number before it.
 void check_number(nntp_session *s, uint32_t n, const nntp_group_range &range, uint32_t *before)
 {
@@ -21,30 +27,28 @@ void check_number(nntp_session *s, uint32_t n, const nntp_group_range &range, ui
     *before = n;
 }
 
-// What a listing hands its articles to.
-struct listing {
-    nntp_session *session;
-    article_listed listed;
-    void *selection;
-};
-
-// Hands article `n` with its Archive-name (`len` bytes at `text`) to the selection.
-void hand_on(const listing &to, uint32_t n, const char *text, size_t len)
+// Takes the Archive-name (`len` bytes at `text`) that a header command gave for article `n`: a
+// value that no row asks for settles the article, whatever line it stands on, as no line before
+// it can be another Archive-name; an empty one (or XHDR's "(none)") and one that a row asks for
+// leave the article to be judged by its lines.
+void take_value(nntp_session *s, const article_listing *to, uint32_t n, const char *text, size_t len)
 {
-    nntp_session *s = to.session;
     if (len >= sizeof s->value)
         len = sizeof s->value - 1;
     memcpy(s->value, text, len);
     s->value[len] = '\0';
-    article_path(s->report, sizeof s->report, s->report_dir, n);
-    to.listed(to.selection, nullptr, n, s->report, s->value);
+    if (len != 0 && strcmp(s->value, "(none)") != 0 && !to->asked(to->selection, s->value)) {
+        nntp_hand_on(s, to, n, text, len);
+        return;
+    }
+    s->judged[s->judged_count++] = n;
 }
 
 // Reads the data block of HDR, XHDR or OVER, the Archive-name in field `field` of an OVER line
 // (0 for HDR and XHDR, whose value is all the line's rest), with its header name when `full`.
-void read_header_block(const listing &to, const nntp_group_range &range, unsigned field, int full)
+void read_header_block(nntp_session *s, const article_listing *to, const nntp_group_range &range, unsigned field,
+                       int full)
 {
-    nntp_session *s = to.session;
     uint32_t before = 0;
     while (nntp_block_line(s) == 0) {
         uint32_t n;
@@ -63,7 +67,7 @@ void read_header_block(const listing &to, const nntp_group_range &range, unsigne
                 rest_len = v != nullptr ? value_len : 0;
             }
         }
-        hand_on(to, n, rest, rest_len);
+        take_value(s, to, n, rest, rest_len);
     }
 }
 
@@ -86,97 +90,83 @@ unsigned overview_archive_field(nntp_session *s, int *full)
     return found;
 }
 
-// Sends HEAD for the numbers from `*next` up to the range's high mark, at most `count` of them.
-void send_heads(nntp_session *s, uint32_t *next, const nntp_group_range &range, unsigned count)
-{
-    char batch[NNTP_WINDOW * 20];
-    size_t len = 0;
-    for (; count > 0 && *next <= range.high && *next != 0; --count, ++*next) {
-        char digits[PLAIN_SIZE];
-        int n = snprintf(batch + len, sizeof batch - len, "HEAD %s\r\n", plain_number(*next, digits));
-        len += static_cast<size_t>(n);
-    }
-    if (len > 0)
-        nntp_send(s, batch, len);
-}
+// What a share of the range is listed with, once the first share has found it out.
+struct listing_way {
+    int how;
+    unsigned field;  // BY_OVER: the field of Archive-name, with its name when `full`
+    int full;
+};
 
-// Asks HEAD of every article in the range, NNTP_WINDOW commands in flight, the replies read in
-// order; an article the server says is not there (423) is passed over.
-void list_by_head(const listing &to, const nntp_group_range &range)
+// Lists the share `range` of the range the way `way` says, finding it out on the first share:
+// HDR when advertised, else XHDR, else OVER when the overview keeps Archive-name, else every
+// article by its lines. Leaves in s->judged the articles to judge by their lines.
+void list_share(nntp_session *s, const article_listing *to, const nntp_group_range &range, listing_way *way)
 {
-    nntp_session *s = to.session;
-    uint32_t next = range.low;
-    send_heads(s, &next, range, NNTP_WINDOW);
-    for (uint32_t n = range.low; n <= range.high && n != 0; ++n) {
-        char digits[PLAIN_SIZE];
-        snprintf(s->step, sizeof s->step, "HEAD %s", plain_number(n, digits));
-        int status = nntp_read_reply(s);
-        send_heads(s, &next, range, 1);
-        if (status == 423)
-            continue;
-        if (status != 221)
-            nntp_fail_with_line(s, "");
-        nntp_check_reply_number(s, n);
-        int found = 0;
-        while (nntp_block_line(s) == 0) {
-            size_t len;
-            const char *v = found ? nullptr : nntp_header_value(s->line, s->line_len, NNTP_ARCHIVE_HEADER, &len);
-            if (v != nullptr) {
-                found = 1;
-                hand_on(to, n, v, len);
-            }
-        }
-        if (!found)
-            hand_on(to, n, "", 0);
-    }
-}
-
-// Lists the range with the best command the server offers: HDR when advertised, else XHDR, else
-// OVER when the overview keeps Archive-name, else HEAD per article.
-void list_range(const listing &to, const nntp_group_range &range)
-{
-    nntp_session *s = to.session;
     char command[LINESIZE];
     char digits_low[PLAIN_SIZE], digits_high[PLAIN_SIZE];
     const char *low = plain_number(range.low, digits_low);
     const char *high = plain_number(range.high, digits_high);
-    if ((s->caps & CAP_HDR) != 0) {
+    if (way->how == UNKNOWN && (s->caps & CAP_HDR) != 0)
+        way->how = BY_HDR;
+    if (way->how == BY_HDR) {
         snprintf(command, sizeof command, "HDR %s %s-%s", NNTP_ARCHIVE_HEADER, low, high);
         nntp_require(s, command, 225);
-        read_header_block(to, range, 0, 0);
+        read_header_block(s, to, range, 0, 0);
         return;
     }
-    snprintf(command, sizeof command, "XHDR %s %s-%s", NNTP_ARCHIVE_HEADER, low, high);
-    int status = nntp_ask(s, command, command);
-    if (status == 221) {
-        read_header_block(to, range, 0, 0);
-        return;
-    }
-    if (status != 500 && status != 501)
-        nntp_fail_with_line(s, "");
-    if ((s->caps & CAP_OVER) != 0) {
-        int full = 0;
-        unsigned field = overview_archive_field(s, &full);
-        if (field != 0) {
-            snprintf(command, sizeof command, "OVER %s-%s", low, high);
-            nntp_require(s, command, 224);
-            read_header_block(to, range, field, full);
+    if (way->how == UNKNOWN || way->how == BY_XHDR) {
+        snprintf(command, sizeof command, "XHDR %s %s-%s", NNTP_ARCHIVE_HEADER, low, high);
+        int status = nntp_ask(s, command, command);
+        if (status == 221) {
+            way->how = BY_XHDR;
+            read_header_block(s, to, range, 0, 0);
             return;
         }
+        if (way->how == BY_XHDR || (status != 500 && status != 501))
+            nntp_fail_with_line(s, "");
+        way->how = BY_LINES;
+        if ((s->caps & CAP_OVER) != 0 && (way->field = overview_archive_field(s, &way->full)) != 0)
+            way->how = BY_OVER;
     }
-    list_by_head(to, range);
+    if (way->how == BY_OVER) {
+        snprintf(command, sizeof command, "OVER %s-%s", low, high);
+        nntp_require(s, command, 224);
+        read_header_block(s, to, range, way->field, way->full);
+        return;
+    }
+    for (uint32_t n = range.low; n <= range.high && n != 0; ++n)
+        s->judged[s->judged_count++] = n;
 }
 
 }  // namespace
 
+void nntp_hand_on(nntp_session *s, const article_listing *to, uint32_t n, const char *text, size_t len)
+{
+    if (len >= sizeof s->value)
+        len = sizeof s->value - 1;
+    memmove(s->value, text, len);
+    s->value[len] = '\0';
+    article_path(s->report, sizeof s->report, s->report_dir, n);
+    to->listed(to->selection, nullptr, n, s->report, s->value);
+}
+
 // The listing is whole, so it is asked for once; the selection's read-ahead hint is not needed.
-int nntp_list(void *own, uint32_t above, article_listed listed, article_wanted, void *selection)
+int nntp_list(void *own, uint32_t above, const article_listing *to)
 {
     nntp_session *s = static_cast<nntp_session *>(own);
     s->first_wanted = above + 1 != 0 ? above + 1 : above;
     nntp_group_range range = nntp_open_session(s);
-    listing to = {s, listed, selection};
-    if (range.low <= range.high)
-        list_range(to, range);
+    listing_way way = {UNKNOWN, 0, 0};
+    for (uint32_t low = range.low; low <= range.high && low != 0;) {
+        nntp_group_range share = range;
+        share.low = low;
+        if (range.high - low >= NNTP_JUDGE_ROOM)
+            share.high = low + (NNTP_JUDGE_ROOM - 1);
+        s->judged_count = 0;
+        list_share(s, to, share, &way);
+        nntp_judge_heads(s, to);
+        nntp_judge_bodies(s, to);
+        low = share.high + 1;
+    }
     return 0;
 }

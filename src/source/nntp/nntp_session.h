@@ -1,8 +1,9 @@
 // The NNTP session that the news server source's files share: its one struct, and what each
 // file offers the others. The connection and its line reader (nntp_line_net.cpp), the commands
 // and their replies up to the group selected (nntp_command_net.cpp), the login and its auth
-// file (nntp_login_net.cpp), the listings (nntp_list_net.cpp), and the fetch and the goodbye
-// (nntp_fetch_net.cpp); nntp_source_net.cpp makes them an article source. Every function takes
+// file (nntp_login_net.cpp), the listings (nntp_list_net.cpp), the judging of articles by their
+// lines (nntp_judge_net.cpp), and the fetch and the goodbye (nntp_fetch_net.cpp);
+// nntp_source_net.cpp makes them an article source. Every function takes
 // the session and stops the run on a failure, naming the step under way.
 #ifndef ARTSIFT_SOURCE_NNTP_NNTP_SESSION_H
 #define ARTSIFT_SOURCE_NNTP_NNTP_SESSION_H
@@ -12,6 +13,7 @@
 #include "config/settings.h"
 #include "platform/text_file.h"
 #include "select/article_source.h"
+#include "select/header.h"
 #include "source/nntp/nntp_reply.h"
 
 #include <stddef.h>
@@ -21,7 +23,8 @@ enum {
     NNTP_REPLY_LINE = 8192,  // the longest line the server may send outside an article's body
     NNTP_IN_SIZE = 4096,     // bytes received at a time
     NNTP_SHOWN = 160,        // bytes of a reply shown in a message
-    NNTP_WINDOW = 16         // HEAD commands in flight at a time
+    NNTP_WINDOW = 16,        // HEAD or BODY commands in flight at a time
+    NNTP_JUDGE_ROOM = 1024   // articles listed at a time, each of which may need its lines read
 };
 
 extern const char NNTP_ARCHIVE_HEADER[];  // "Archive-name"
@@ -51,6 +54,13 @@ struct nntp_session {
     char article[PATHSIZE + PLAIN_SIZE];
     char value[LINESIZE];
     text_file *writing;  // the article being fetched, dropped when the run stops
+
+    // The articles of the listing under way that the header command could not judge, in rising
+    // order, with the lines of each judged already (its header's, read by HEAD).
+    uint32_t judged[NNTP_JUDGE_ROOM];
+    unsigned char judged_lines[NNTP_JUDGE_ROOM];
+    unsigned judged_count;
+    line_judge judge;
 };
 
 // Stops the run with the step under way and `reason`.
@@ -96,8 +106,22 @@ void nntp_read_auth(nntp_session *s);
 // Logs in with AUTHINFO USER and PASS, then forgets the password.
 void nntp_log_in(nntp_session *s);
 
+// Hands article `n` with its Archive-name (`len` bytes at `text`) to the listing `to`.
+void nntp_hand_on(nntp_session *s, const article_listing *to, uint32_t n, const char *text, size_t len);
+
+// Reads the header of every article in s->judged with HEAD, NNTP_WINDOW commands in flight, and
+// hands on each one that its header settles (the line among its first HEADERLINES lines, or a
+// header of HEADERLINES lines or more without it); keeps the rest in s->judged, with the lines
+// their headers took. An article the server says is not there is passed over.
+void nntp_judge_heads(nntp_session *s, const article_listing *to);
+
+// Reads the body of every article in s->judged with BODY, NNTP_WINDOW commands in flight, and
+// hands on each one as its lines up to HEADERLINES, after its header's, judge it; then empties
+// s->judged. An article the server says is not there is passed over.
+void nntp_judge_bodies(nntp_session *s, const article_listing *to);
+
 // The article source's methods, `own` being the session.
-int nntp_list(void *own, uint32_t above, article_listed listed, article_wanted wanted, void *selection);
+int nntp_list(void *own, uint32_t above, const article_listing *to);
 const char *nntp_path(void *own, uint32_t n);
 int nntp_fetch(void *own, uint32_t n);
 void nntp_finish(void *own);

@@ -1,6 +1,7 @@
 // A news server as an article source: the group that the settings name, read over NNTP, with
-// every article's Archive-name given by its listing, and the articles that the rows found
-// fetched whole into the directory of the settings as numbered files, for the batch file to copy.
+// every article's Archive-name given by its listing as its first lines give it, and the articles
+// that the rows found fetched whole into the directory of the settings as numbered files, for
+// the batch file to copy.
 #ifndef ARTSIFT_SOURCE_NNTP_NNTP_SOURCE_H
 #define ARTSIFT_SOURCE_NNTP_NNTP_SOURCE_H
 

@@ -1,6 +1,6 @@
 // The news server source on the hosts with a network: one NNTP session (nntp_session.h) from the
 // listing to the last fetch, made an article source. Its listing is whole and gives every
-// article's Archive-name, so it has nothing to look up, open or age.
+// article's Archive-name, as its first lines give it, so it has nothing to look up, open or age.
 #include "source/nntp/nntp_source.h"
 #include "common/server_address.h"
 #include "common/stop.h"

@@ -23,8 +23,7 @@ struct spool_state {
     char report_dir[PATHSIZE];
     char report_path[PATHSIZE + NAMESIZE];
     char article[PATHSIZE];
-    article_listed listed;  // the listing under way, and the selection it hands the names to
-    void *selection;
+    const article_listing *to;  // the listing under way
 };
 
 spool_state spool;
@@ -59,19 +58,18 @@ int spool_pass_on(scan_record *record, void *own)
         memcpy(s->report_dir, record->path, len);
         s->report_dir[len] = '\0';
     }
-    s->listed(s->selection, record->name, 0, record->path, nullptr);
+    s->to->listed(s->to->selection, record->name, 0, record->path, nullptr);
     return 0;
 }
 
 // A directory cannot be listed from a number on, so `above` is left to the selection.
-int spool_list(void *own, uint32_t, article_listed listed, article_wanted wanted, void *selection)
+int spool_list(void *own, uint32_t, const article_listing *to)
 {
     spool_state *s = static_cast<spool_state *>(own);
-    s->listed = listed;
-    s->selection = selection;
-    if (wanted != nullptr) {
-        read_ahead_asks.wanted = wanted;
-        read_ahead_asks.selection = selection;
+    s->to = to;
+    if (to->wanted != nullptr) {
+        read_ahead_asks.wanted = to->wanted;
+        read_ahead_asks.selection = to->selection;
         read_ahead_start(s->dir, read_ahead_wants);
     }
     int scanned = dirscan(s->dir, ATTR_ARCHIVE, spool_pass_on, s);
