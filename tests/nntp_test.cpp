@@ -329,6 +329,41 @@ TEST(nntp_runs, an_article_is_judged_by_its_first_49_lines_as_on_the_spool)
     }
 }
 
+// A server whose ARTICLE gives another article than its listing judged: the fetched article is
+// judged by the same rule before the batch file uses it, passed over with a message when it no
+// longer gives the row's archive, and the row falls back to the next newest article listed with
+// that archive (fetched and judged in turn), or finds nothing.
+TEST(nntp_runs, a_fetched_article_that_changed_is_passed_over)
+{
+    const std::string other = "Subject: one\nArchive-name: other/faq\n\nbody\n";
+    const std::string too_low = filler(49) + "Archive-name: a/one\n\nbody\n";
+    const struct {
+        const char *what;
+        std::string article_5;
+        bool three_changed;
+        std::string batch;
+    } cases[] = {
+        {"another archive", other, false, batch_row(3, "one") + batch_row(6, "two")},
+        {"the line past line 49", too_low, false, batch_row(3, "one") + batch_row(6, "two")},
+        {"and the one before it too", other, true, batch_row(6, "two")},
+    };
+    for (const auto &c : cases) {
+        std::vector<nntp_step> steps = good_session(BY_HDR);
+        step_named(steps, "ARTICLE 5").reply = article_reply(5, c.article_5);
+        std::vector<nntp_step> more = {{"ARTICLE 3", article_reply(3, c.three_changed ? other : ARTICLE_5)}};
+        steps.insert(steps.end() - 2, more.begin(), more.end());
+        scratch_dir dir;
+        nntp_server server(steps);
+        prepare(dir, server.address());
+        run_result r = run_artsift(dir.path(), {"cfg"});
+        std::string err = std::string(BANNER) + "artsift: article \"spool/5\" as fetched has no Archive-name a/one; passed over\n";
+        if (c.three_changed)
+            err += "artsift: article \"spool/3\" as fetched has no Archive-name a/one; passed over\n";
+        expect_outcome({0, err, GOOD_REPORT, c.batch, "6\r\n"}, r, dir, c.what);
+        EXPECT_EQ(whole_log(steps), server.finish()) << c.what;
+    }
+}
+
 // With 16-bit numbers a group past 65535 is told as the server's, once, and its numbers past
 // 65535 are not taken (65537 is not article 1); the saved number stays below them.
 TEST(nntp_runs, numbers_past_65535_are_told_as_the_groups)

@@ -63,10 +63,15 @@ struct article_source {
     // Returns the path that messages name article `n` by, in a buffer the next call overwrites.
     const char *(*path)(void *own, uint32_t n);
 
-    // Makes article `n` a file at path(n), for the batch file to copy; returns 0, or 1 when the
-    // source says it has gone. Stops the run when it cannot. Null for a source whose articles
-    // are files already.
-    int (*fetch)(void *own, uint32_t n);
+    // Makes article `n` a file at path(n), for the batch file to copy, and puts in `archive`
+    // (LINESIZE bytes) the first word of its Archive-name line as archive_name takes it from the
+    // file ("" for none); returns 0, or 1 when the source says it has gone. Stops the run when it
+    // cannot. Null for a source whose articles are files already.
+    int (*fetch)(void *own, uint32_t n, char *archive);
+
+    // Returns the highest article below `n` that the listing gave with the Archive-name
+    // `archive` (in either case); 0 for none. Null where `fetch` is.
+    uint32_t (*earlier)(void *own, uint32_t n, const char *archive);
 
     // Ends the run's use of the source, once every fetch is done; null when there is nothing to end.
     void (*finish)(void *own);

@@ -319,22 +319,57 @@ scan_result scan_articles(const article_source *from, uint32_t last)
     return result;
 }
 
+namespace {
+
+// Sets the `found` of the rows from `first` on that found article `n` to `to`.
+void move_found(unsigned first, uint32_t n, uint32_t to)
+{
+    for (unsigned j = first; j < archive_table.count; ++j)
+        if (archive_table.rows[j].found == n)
+            archive_table.rows[j].found = to;
+}
+
+// Whether a row before `i` has found article `n`, which is fetched and judged already.
+int found_before(unsigned i, uint32_t n)
+{
+    for (unsigned j = 0; j < i; ++j)
+        if (archive_table.rows[j].found == n)
+            return 1;
+    return 0;
+}
+
+// Fetches the article that row `i` found, unless a row before it found the same one. An article
+// that the source says has gone is passed over by every row that found it; one whose fetched
+// lines no longer give the row's archive is passed over with a message, and the rows fall back
+// to the next newest article the listing gave with that archive, fetched and judged in turn.
+// Rows that found the same article ask for the same archive, so they move together.
+void fetch_row(const article_source *from, unsigned i)
+{
+    const char *archive = archive_table.rows[i].archive;
+    char fetched[LINESIZE];
+    uint32_t n = archive_table.rows[i].found;
+    while (n != 0 && !found_before(i, n)) {
+        if (from->fetch(from->own, n, fetched) != 0) {
+            move_found(i, n, 0);
+            return;
+        }
+        if (fold_equal(fetched, archive))
+            return;
+        fprintf(stderr, "%s: article \"%s\" as fetched has no Archive-name %s; passed over\n", PROGRAM_NAME,
+                from->path(from->own, n), archive);
+        uint32_t next = from->earlier(from->own, n, archive);
+        move_found(i, n, next);
+        n = next;
+    }
+}
+
+}  // namespace
+
 void fetch_found(const article_source *from)
 {
-    if (from->fetch != nullptr) {
-        for (unsigned i = 0; i < archive_table.count; ++i) {
-            uint32_t n = archive_table.rows[i].found;
-            int fetched = 0;
-            for (unsigned j = 0; j < i && !fetched; ++j)
-                fetched = archive_table.rows[j].found == n;
-            if (n == 0 || fetched || from->fetch(from->own, n) == 0)
-                continue;
-            // Gone since it was listed: every row that found it is passed over.
-            for (unsigned j = i; j < archive_table.count; ++j)
-                if (archive_table.rows[j].found == n)
-                    archive_table.rows[j].found = 0;
-        }
-    }
+    if (from->fetch != nullptr)
+        for (unsigned i = 0; i < archive_table.count; ++i)
+            fetch_row(from, i);
     if (from->finish != nullptr)
         from->finish(from->own);
 }

@@ -69,7 +69,7 @@ int no_age(void *, uint32_t, long *)
 }
 
 article_source in_order = {&ordered, "", 0, list_in_order, find_nothing, open_in_dir, no_age, path_in_dir,
-                           nullptr, nullptr};
+                           nullptr, nullptr, nullptr};
 
 class SelectTest : public ::testing::Test {
 protected:
@@ -304,6 +304,7 @@ struct told_server {
     std::vector<told_article> articles;
     std::vector<uint32_t> fetched;
     uint32_t gone_at_fetch;
+    uint32_t changed_at_fetch;
     int finished;
     int looked_up;
 };
@@ -334,11 +335,33 @@ const char *told_path(void *, uint32_t)
     return "news/article";
 }
 
-int fetch_told(void *own, uint32_t n)
+// The first word of an Archive-name value.
+std::string first_word(const std::string &value)
+{
+    size_t at = value.find_first_not_of(" \t");
+    return at == std::string::npos ? "" : value.substr(at, value.find(' ', at) - at);
+}
+
+// The fetched article gives what the listing gave, but for the number `changed_at_fetch`.
+int fetch_told(void *own, uint32_t n, char *archive)
 {
     told_server *t = static_cast<told_server *>(own);
     t->fetched.push_back(n);
+    snprintf(archive, LINESIZE, "%s", "changed/faq");
+    for (const told_article &a : t->articles)
+        if (a.n == n && n != t->changed_at_fetch)
+            snprintf(archive, LINESIZE, "%s", first_word(a.archive).c_str());
     return n == t->gone_at_fetch ? 1 : 0;
+}
+
+// The listing gave the articles above 10 only.
+uint32_t earlier_told(void *own, uint32_t n, const char *archive)
+{
+    uint32_t best = 0;
+    for (const told_article &a : static_cast<told_server *>(own)->articles)
+        if (a.n > 10 && a.n < n && a.n > best && strcasecmp(first_word(a.archive).c_str(), archive) == 0)
+            best = a.n;
+    return best;
 }
 
 void finish_told(void *own)
@@ -346,8 +369,8 @@ void finish_told(void *own)
     ++static_cast<told_server *>(own)->finished;
 }
 
-article_source told_source = {&server, "news server \"s\"", 1, list_told, count_look_up, never_opened, nullptr,
-                              told_path, fetch_told, finish_told};
+article_source told_source = {&server,   "news server \"s\"", 1,          list_told,    count_look_up, never_opened,
+                              nullptr,   told_path,            fetch_told, earlier_told, finish_told};
 
 TEST_F(SelectTest, ASourceThatGivesTheArchiveNameIsNotOpenedAndFetchesWhatTheRowsFound)
 {
@@ -360,6 +383,7 @@ TEST_F(SelectTest, ASourceThatGivesTheArchiveNameIsNotOpenedAndFetchesWhatTheRow
                           {8, "unix-faq/part1"}},
                          {},
                          40,
+                         0,
                          0,
                          0};
     add_row("unix-faq/part1");
@@ -390,6 +414,40 @@ TEST_F(SelectTest, ASourceThatGivesTheArchiveNameIsNotOpenedAndFetchesWhatTheRow
     for (unsigned i = 0; i < 5; ++i)
         EXPECT_EQ(after[i], archive_table.rows[i].found) << "row " << i;
     EXPECT_EQ(1, server.finished);
+}
+
+// A fetched article that no longer gives the row's archive is passed over with a message, and
+// the rows that found it fall back to the next newest article listed with it, fetched in turn;
+// with none left, the row finds nothing.
+TEST_F(SelectTest, AFetchedArticleThatChangedFallsBackToTheNextNewestMatch)
+{
+    const struct {
+        uint32_t changed;
+        std::vector<uint32_t> fetched;
+        uint32_t found[3];
+        std::string err;
+    } cases[] = {
+        {20, {20, 12, 30}, {12, 12, 30}, "unix-faq/part1"},
+        {30, {20, 30}, {20, 20, 0}, "other/faq"},
+    };
+    for (const auto &c : cases) {
+        reset_run_state();
+        server = told_server{{{12, "unix-faq/part1"}, {20, "unix-faq/part1"}, {30, "other/faq"}}, {}, 0, c.changed, 0, 0};
+        add_row("unix-faq/part1");
+        add_row("UNIX-FAQ/PART1");
+        add_row("other/faq");
+        testing::internal::CaptureStdout();
+        scan_articles(&told_source, 10);
+        testing::internal::GetCapturedStdout();
+        testing::internal::CaptureStderr();
+        fetch_found(&told_source);
+        EXPECT_EQ("artsift: article \"news/article\" as fetched has no Archive-name " + c.err + "; passed over\n",
+                  testing::internal::GetCapturedStderr())
+            << c.changed;
+        EXPECT_EQ(c.fetched, server.fetched) << c.changed;
+        for (unsigned i = 0; i < 3; ++i)
+            EXPECT_EQ(c.found[i], archive_table.rows[i].found) << c.changed << ", row " << i;
+    }
 }
 
 }  // namespace

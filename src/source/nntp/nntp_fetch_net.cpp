@@ -1,7 +1,7 @@
 // The fetch of an NNTP session: an article the rows found, written whole into its file in /dir
 // under the number that was asked for (never a name from the server), with the host's line ends
-// and its leading dots undone; a body line longer than the line buffer is written through in
-// pieces. Then the goodbye.
+// and its leading dots undone, and judged as it is written; a body line longer than the line
+// buffer is written through in pieces. Then the goodbye.
 #include "source/nntp/nntp_session.h"
 #include "common/article_path.h"
 #include "platform/host_file.h"
@@ -28,7 +28,8 @@ const char *nntp_path(void *own, uint32_t n)
     return s->article;
 }
 
-int nntp_fetch(void *own, uint32_t n)
+// The article is judged as it is written, by the lines the selection's rule reads of a file.
+int nntp_fetch(void *own, uint32_t n, char *archive)
 {
     nntp_session *s = static_cast<nntp_session *>(own);
     char command[LINESIZE];
@@ -44,21 +45,20 @@ int nntp_fetch(void *own, uint32_t n)
     if (s->writing == nullptr)
         nntp_fail(s, "cannot write the article into /dir");
     const size_t end_len = strlen(host_line_end);
+    line_judge *j = &s->judge;
+    judge_start(j, 0);
     int at_start = 1;
-    for (;;) {
-        nntp_read_line(s, 1);
-        const char *text = s->line;
-        size_t len = s->line_len;
-        if (at_start) {
-            if (s->line_whole && nntp_is_block_end(s->line, s->line_len))
-                break;
-            text = nntp_undo_dot(s->line, &len);
-        }
+    const char *text;
+    size_t len;
+    while (nntp_article_piece(s, &at_start, &text, &len) == 0) {
         write_through(s, text, len);
+        if (!j->settled && judge_text(j, text, len) == 0 && s->line_whole)
+            judge_text(j, "\n", 1);
         if (s->line_whole)
             write_through(s, host_line_end, end_len);
-        at_start = s->line_whole;
     }
+    judge_end(j);
+    snprintf(archive, LINESIZE, "%s", j->found ? j->word : "");
     text_file *f = s->writing;
     s->writing = nullptr;
     if (text_close(f) < 0)

@@ -88,19 +88,11 @@ void nntp_judge_bodies(nntp_session *s, const article_listing *to)
         // The body is read to its end, its lines in pieces where they are long, and judged as
         // far as they count.
         int at_start = 1;
-        for (;;) {
-            nntp_read_line(s, 1);
-            const char *text = s->line;
-            size_t len = s->line_len;
-            if (at_start) {
-                if (s->line_whole && nntp_is_block_end(s->line, s->line_len))
-                    break;
-                text = nntp_undo_dot(s->line, &len);
-            }
+        const char *text;
+        size_t len;
+        while (nntp_article_piece(s, &at_start, &text, &len) == 0)
             if (!j->settled && judge_text(j, text, len) == 0 && s->line_whole)
                 judge_text(j, "\n", 1);
-            at_start = s->line_whole;
-        }
         judge_end(j);
         hand_on_judged(s, to, n);
     }

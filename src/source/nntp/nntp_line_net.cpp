@@ -116,3 +116,17 @@ int nntp_block_line(nntp_session *s)
     }
     return 0;
 }
+
+int nntp_article_piece(nntp_session *s, int *at_start, const char **text, size_t *len)
+{
+    nntp_read_line(s, 1);
+    *text = s->line;
+    *len = s->line_len;
+    if (*at_start) {
+        if (s->line_whole && nntp_is_block_end(s->line, s->line_len))
+            return 1;
+        *text = nntp_undo_dot(s->line, len);
+    }
+    *at_start = s->line_whole;
+    return 0;
+}

@@ -8,6 +8,7 @@
 // next run. Every number the server sends must lie in the range asked and rise.
 #include "source/nntp/nntp_session.h"
 #include "common/article_path.h"
+#include "common/chars.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -140,14 +141,49 @@ void list_share(nntp_session *s, const article_listing *to, const nntp_group_ran
 
 }  // namespace
 
+uint32_t nntp_fold(const char *archive)
+{
+    uint32_t h = 2166136261u;
+    for (const char *p = archive; *p != '\0'; ++p)
+        h = (h ^ static_cast<unsigned char>(to_lower(*p))) * 16777619u;
+    return h;
+}
+
+// An article handed on with an archive that a row asks for is kept among the matched ones, in
+// the place of the lowest when there is no room.
 void nntp_hand_on(nntp_session *s, const article_listing *to, uint32_t n, const char *text, size_t len)
 {
     if (len >= sizeof s->value)
         len = sizeof s->value - 1;
     memmove(s->value, text, len);
     s->value[len] = '\0';
+    if (len != 0 && to->asked(to->selection, s->value)) {
+        unsigned at = s->matched_count;
+        if (at == NNTP_MATCH_ROOM) {
+            at = 0;
+            for (unsigned i = 1; i < NNTP_MATCH_ROOM; ++i)
+                if (s->matched[i] < s->matched[at])
+                    at = i;
+        } else {
+            ++s->matched_count;
+        }
+        char word[LINESIZE];
+        s->matched[at] = n;
+        s->matched_fold[at] = nntp_fold(value_word(s->value, s->value + len, word));
+    }
     article_path(s->report, sizeof s->report, s->report_dir, n);
     to->listed(to->selection, nullptr, n, s->report, s->value);
+}
+
+uint32_t nntp_earlier(void *own, uint32_t n, const char *archive)
+{
+    const nntp_session *s = static_cast<const nntp_session *>(own);
+    const uint32_t fold = nntp_fold(archive);
+    uint32_t best = 0;
+    for (unsigned i = 0; i < s->matched_count; ++i)
+        if (s->matched[i] < n && s->matched[i] > best && s->matched_fold[i] == fold)
+            best = s->matched[i];
+    return best;
 }
 
 // The listing is whole, so it is asked for once; the selection's read-ahead hint is not needed.

@@ -24,7 +24,8 @@ enum {
     NNTP_IN_SIZE = 4096,     // bytes received at a time
     NNTP_SHOWN = 160,        // bytes of a reply shown in a message
     NNTP_WINDOW = 16,        // HEAD or BODY commands in flight at a time
-    NNTP_JUDGE_ROOM = 1024   // articles listed at a time, each of which may need its lines read
+    NNTP_JUDGE_ROOM = 1024,  // articles listed at a time, each of which may need its lines read
+    NNTP_MATCH_ROOM = 1024   // the newest articles kept that were listed with an archive a row asks for
 };
 
 extern const char NNTP_ARCHIVE_HEADER[];  // "Archive-name"
@@ -61,7 +62,17 @@ struct nntp_session {
     unsigned char judged_lines[NNTP_JUDGE_ROOM];
     unsigned judged_count;
     line_judge judge;
+
+    // The newest articles listed with an archive a row asks for, each with the fold of its
+    // archive (nntp_fold), for a row whose fetched article has changed.
+    uint32_t matched[NNTP_MATCH_ROOM];
+    uint32_t matched_fold[NNTP_MATCH_ROOM];
+    unsigned matched_count;
 };
+
+// Returns a number that the Archive-name `archive` gives in either case: equal for names equal
+// but for case, and seldom equal for others.
+uint32_t nntp_fold(const char *archive);
 
 // Stops the run with the step under way and `reason`.
 [[noreturn]] void nntp_fail(nntp_session *s, const char *reason);
@@ -81,7 +92,13 @@ void nntp_read_line(nntp_session *s, int pieces);
 // 1 at the block's end.
 int nntp_block_line(nntp_session *s);
 
-// Sends the bytes `len` bytes at `data`.
+// Reads the next line of an article's block, or the next piece of a long one (s->line_whole 0
+// for a piece that the line goes on after); returns 1 at the block's end, else 0 with the text,
+// its leading dot undone where a line starts, in `*text` and `*len`. `*at_start` says whether
+// the piece starts a line, and is 1 before the block's first.
+int nntp_article_piece(nntp_session *s, int *at_start, const char **text, size_t *len);
+
+// Sends the `len` bytes at `data`.
 void nntp_send(nntp_session *s, const char *data, size_t len);
 
 // Sends the command `text`, named `name` in messages, and returns the status of its reply.
@@ -123,7 +140,8 @@ void nntp_judge_bodies(nntp_session *s, const article_listing *to);
 // The article source's methods, `own` being the session.
 int nntp_list(void *own, uint32_t above, const article_listing *to);
 const char *nntp_path(void *own, uint32_t n);
-int nntp_fetch(void *own, uint32_t n);
+int nntp_fetch(void *own, uint32_t n, char *archive);
+uint32_t nntp_earlier(void *own, uint32_t n, const char *archive);
 void nntp_finish(void *own);
 
 #endif

@@ -13,8 +13,8 @@ namespace {
 
 nntp_session session;
 
-article_source nntp_source = {&session, "", 1, nntp_list, nullptr, nullptr, nullptr, nntp_path, nntp_fetch,
-                              nntp_finish};
+article_source nntp_source = {&session, "",         1,          nntp_list,    nullptr,    nullptr,
+                              nullptr,  nntp_path, nntp_fetch, nntp_earlier, nntp_finish};
 
 }  // namespace
 
@@ -34,6 +34,7 @@ const article_source *nntp_source_open(const run_settings *config)
     s->in_at = s->in_len = 0;
     s->held_cr = 0;
     s->writing = nullptr;
+    s->matched_count = 0;
     snprintf(s->where, sizeof s->where, "group \"%s\" on news server \"%s\"", config->group, config->server);
     nntp_source.where = s->where;
     return &nntp_source;

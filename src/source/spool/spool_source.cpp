@@ -111,8 +111,8 @@ int spool_age(void *own, uint32_t n, long *age)
     return 0;
 }
 
-article_source spool_source = {&spool, "", 0, spool_list, spool_look_up, spool_open, spool_age, spool_path,
-                               nullptr, nullptr};
+article_source spool_source = {&spool,     "",        0,       spool_list, spool_look_up, spool_open,
+                               spool_age, spool_path, nullptr, nullptr,    nullptr};
 
 }  // namespace
 
