@@ -55,6 +55,39 @@ std::string head_reply(unsigned n, const std::string &archive)
     return "221 " + std::to_string(n) + " <m" + std::to_string(n) + "@test>\r\nSubject: s\r\n" + head + ".\r\n";
 }
 
+std::string body_reply(unsigned n, const std::string &body)
+{
+    return "222 " + std::to_string(n) + " <m" + std::to_string(n) + "@test>\r\n" + on_the_wire(body) + ".\r\n";
+}
+
+// After a header command: the header of every article whose value a row asks for, or that has
+// none, and the body of the one whose header leaves it open.
+std::vector<nntp_step> judging_steps()
+{
+    return {{"HEAD 3", head_reply(3, "a/one")},
+            {"HEAD 4", head_reply(4, "")},
+            {"HEAD 5", head_reply(5, "a/one")},
+            {"HEAD 6", head_reply(6, "b/two")},
+            {"BODY 4", body_reply(4, "nothing to archive\n")}};
+}
+
+// Returns `steps` with `more` after them.
+std::vector<nntp_step> then(std::vector<nntp_step> steps, const std::vector<nntp_step> &more)
+{
+    steps.insert(steps.end(), more.begin(), more.end());
+    return steps;
+}
+
+// Returns the step of `steps` that expects `command`.
+nntp_step &step_named(std::vector<nntp_step> &steps, const std::string &command)
+{
+    for (nntp_step &step : steps)
+        if (step.command == command)
+            return step;
+    ADD_FAILURE() << "no step " << command;
+    return steps.back();
+}
+
 // How a server lists the Archive-name of the range.
 enum listing { BY_HDR, BY_XHDR, BY_OVER, BY_HEAD, BEFORE_CAPABILITIES, AFTER_MODE_READER, OVER_WITHOUT_THE_HEADER };
 
@@ -64,15 +97,18 @@ std::vector<nntp_step> listing_steps(listing how)
     const std::string xhdr_unknown = "500 what?\r\n";
     switch (how) {
     case BY_HDR:
-        return {{"CAPABILITIES", caps + "HDR\r\nOVER\r\n.\r\n"},
-                {GROUP, GROUP_REPLY},
-                {"HDR Archive-name 3-6", "225 headers\r\n3 a/one\r\n4 \r\n5 a/one\r\n6 b/two\r\n.\r\n"}};
+        return then({{"CAPABILITIES", caps + "HDR\r\nOVER\r\n.\r\n"},
+                     {GROUP, GROUP_REPLY},
+                     {"HDR Archive-name 3-6", "225 headers\r\n3 a/one\r\n4 \r\n5 a/one\r\n6 b/two\r\n.\r\n"}},
+                    judging_steps());
     case BY_XHDR:
-        return {{"CAPABILITIES", caps + ".\r\n"},
-                {GROUP, GROUP_REPLY},
-                {"XHDR Archive-name 3-6", "221 headers\r\n3 a/one\r\n4 (none)\r\n5 a/one\r\n6 b/two\r\n.\r\n"}};
+        return then({{"CAPABILITIES", caps + ".\r\n"},
+                     {GROUP, GROUP_REPLY},
+                     {"XHDR Archive-name 3-6",
+                      "221 headers\r\n3 a/one\r\n4 (none)\r\n5 a/one\r\n6 b/two\r\n.\r\n"}},
+                    judging_steps());
     case BY_OVER:
-        return {{"CAPABILITIES", caps + "OVER\r\n.\r\n"},
+        return then({{"CAPABILITIES", caps + "OVER\r\n.\r\n"},
                 {GROUP, GROUP_REPLY},
                 {"XHDR Archive-name 3-6", xhdr_unknown},
                 {"LIST OVERVIEW.FMT", "215 format\r\nSubject:\r\nFrom:\r\nDate:\r\nMessage-ID:\r\nReferences:\r\n"
@@ -80,7 +116,8 @@ std::vector<nntp_step> listing_steps(listing how)
                 {"OVER 3-6", "224 overview\r\n3\ts\tf\td\t<m3@test>\t\t10\t1\tArchive-name: a/one\r\n"
                              "4\ts\tf\td\t<m4@test>\t\t10\t1\t\r\n"
                              "5\ts\tf\td\t<m5@test>\t\t10\t1\tArchive-name: a/one\r\n"
-                             "6\ts\tf\td\t<m6@test>\t\t10\t1\tArchive-name: b/two\r\n.\r\n"}};
+                             "6\ts\tf\td\t<m6@test>\t\t10\t1\tArchive-name: b/two\r\n.\r\n"}},
+                    judging_steps());
     case BY_HEAD:
         return {{"CAPABILITIES", caps + ".\r\n"},
                 {GROUP, GROUP_REPLY},
@@ -98,18 +135,22 @@ std::vector<nntp_step> listing_steps(listing how)
                 {"HEAD 3", head_reply(3, "a/one")},
                 {"HEAD 4", head_reply(4, "")},
                 {"HEAD 5", head_reply(5, "a/one")},
-                {"HEAD 6", head_reply(6, "b/two")}};
+                {"HEAD 6", head_reply(6, "b/two")},
+                {"BODY 4", body_reply(4, "nothing to archive\n")}};
     case AFTER_MODE_READER:
-        return {{"CAPABILITIES", "101 capabilities\r\nVERSION 2\r\nMODE-READER\r\n.\r\n"},
-                {"MODE READER", "200 reader\r\n"},
-                {"CAPABILITIES", caps + "HDR\r\n.\r\n"},
-                {GROUP, GROUP_REPLY},
-                {"HDR Archive-name 3-6", "225 headers\r\n3 a/one\r\n4 \r\n5 a/one\r\n6 b/two\r\n.\r\n"}};
+        return then({{"CAPABILITIES", "101 capabilities\r\nVERSION 2\r\nMODE-READER\r\n.\r\n"},
+                     {"MODE READER", "200 reader\r\n"},
+                     {"CAPABILITIES", caps + "HDR\r\n.\r\n"},
+                     {GROUP, GROUP_REPLY},
+                     {"HDR Archive-name 3-6", "225 headers\r\n3 a/one\r\n4 \r\n5 a/one\r\n6 b/two\r\n.\r\n"}},
+                    judging_steps());
     case BEFORE_CAPABILITIES:
-        return {{"CAPABILITIES", "500 what?\r\n"},
-                {"MODE READER", "200 reader\r\n"},
-                {GROUP, GROUP_REPLY},
-                {"XHDR Archive-name 3-6", "221 headers\r\n3 a/one\r\n4 (none)\r\n5 a/one\r\n6 b/two\r\n.\r\n"}};
+        return then({{"CAPABILITIES", "500 what?\r\n"},
+                     {"MODE READER", "200 reader\r\n"},
+                     {GROUP, GROUP_REPLY},
+                     {"XHDR Archive-name 3-6",
+                      "221 headers\r\n3 a/one\r\n4 (none)\r\n5 a/one\r\n6 b/two\r\n.\r\n"}},
+                    judging_steps());
     }
     return {};
 }
@@ -198,6 +239,7 @@ TEST(nntp_runs, range_starts_above_the_last_number_and_copies_are_replaced)
         {"CAPABILITIES", "101 c\r\nVERSION 2\r\nREADER\r\nHDR\r\n.\r\n"},
         {GROUP, GROUP_REPLY},
         {"HDR Archive-name 5-6", "225 h\r\n5 a/one\r\n6 other\r\n.\r\n"},
+        {"HEAD 5", head_reply(5, "a/one")},
         {"ARTICLE 5", article_reply(5, ARTICLE_5)},
         {"QUIT", "205 bye\r\n"},
     };
@@ -209,6 +251,148 @@ TEST(nntp_runs, range_starts_above_the_last_number_and_copies_are_replaced)
     run_result r = run_artsift(dir.path(), {"cfg"});
     expect_outcome({0, BANNER, "spool\\5 (a/one)\n", batch_row(5, "one"), "6\r\n"}, r, dir);
     EXPECT_EQ(ARTICLE_5, dir.read("spool/5"));
+    EXPECT_EQ(whole_log(steps), server.finish());
+}
+
+// Returns `count` header lines that no row asks for, each `width` bytes long before its line end.
+std::string filler(int count, size_t width = 12)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        std::string line = "X-Line-" + std::to_string(i) + ": ";
+        text += line + std::string(width > line.size() ? width - line.size() : 0, 'x') + "\n";
+    }
+    return text;
+}
+
+// An article is judged by its first 49 lines, header and body alike, as a spool file of it is:
+// over NNTP the header command settles what it can, HEAD and BODY the rest, and the run gives
+// what a run on a spool holding the article gives.
+TEST(nntp_runs, an_article_is_judged_by_its_first_49_lines_as_on_the_spool)
+{
+    const std::string head3 = "From: a@b\nSubject: s\nMessage-ID: <m3@test>\n";  // lines 1 to 3
+    const std::string line = "Archive-name: a/one\n";
+    const struct {
+        const char *what;
+        std::string header;  // without the empty line after it, which is a line of its own
+        std::string body;
+        bool head, body_read, found;
+    } cases[] = {
+        {"at the body's first line", head3, line + "text\n", true, true, true},
+        {"at line 49, in the body", head3, filler(44) + line, true, true, true},
+        {"at line 50, in the body", head3, filler(45) + line, true, true, false},
+        {"at line 49, in the header", filler(48) + line, "text\n", true, false, true},
+        {"in a header so long that it falls below line 49", filler(49) + line, line, true, false, false},
+        {"in the body after a header of 48 lines", filler(48), line, true, false, false},
+        {"nowhere", head3, filler(10), true, true, false},
+        {"a header's value no row asks for comes first", head3 + "Archive-name: other/faq\n", line, false, false,
+         false},
+        {"long body lines count in pieces, up to line 49", head3, filler(22, 600) + line, true, true, true},
+        {"long body lines count in pieces, past line 49", head3, filler(23, 600) + line, true, true, false},
+    };
+    for (const auto &c : cases) {
+        const std::string article = c.header + "\n" + c.body;
+        std::string value;
+        size_t at = c.header.find(line);
+        if (at == 0 || (at != std::string::npos && c.header[at - 1] == '\n'))
+            value = "a/one";
+        if (c.header.find("Archive-name: other/faq") != std::string::npos)
+            value = "other/faq";
+
+        scratch_dir spool;
+        spool.mkdir("spool");
+        spool.mkdir("t");
+        spool.write("last", "2\r\n");
+        spool.write("spool/3", article);
+        spool.write("cfg", LOCAL_SETTINGS + std::string("/archive='a/one' /name=one\n"));
+        run_result on_spool = run_artsift(spool.path(), {"cfg"});
+
+        std::vector<nntp_step> steps = {{"", "200 welcome\r\n"},
+                                        {"CAPABILITIES", "101 c\r\nVERSION 2\r\nREADER\r\nHDR\r\n.\r\n"},
+                                        {GROUP, "211 1 3 3 news.answers\r\n"},
+                                        {"HDR Archive-name 3-3", "225 h\r\n3 " + value + "\r\n.\r\n"}};
+        if (c.head)
+            steps.push_back({"HEAD 3", "221 3 <m3@test>\r\n" + on_the_wire(c.header) + ".\r\n"});
+        if (c.body_read)
+            steps.push_back({"BODY 3", body_reply(3, c.body)});
+        if (c.found)
+            steps.push_back({"ARTICLE 3", article_reply(3, article)});
+        steps.push_back({"QUIT", "205 bye\r\n"});
+        scratch_dir dir;
+        nntp_server server(steps);
+        prepare(dir, server.address());
+        run_result r = run_artsift(dir.path(), {"cfg"});
+        const run_outcome want = {c.found ? 0 : 1, BANNER, c.found ? "spool\\3 (a/one)\n" : "",
+                                  c.found ? batch_row(3, "one") : "<missing>", "3\r\n"};
+        expect_outcome(want, on_spool, spool, std::string(c.what) + ", on the spool");
+        expect_outcome(want, r, dir, c.what);
+        EXPECT_EQ(whole_log(steps), server.finish()) << c.what;
+        EXPECT_EQ(c.found ? article : "<missing>", dir.read("spool/3")) << c.what;
+    }
+}
+
+// A server whose ARTICLE gives another article than its listing judged: the fetched article is
+// judged by the same rule before the batch file uses it, passed over with a message when it no
+// longer gives the row's archive, and the row falls back to the next newest article listed with
+// that archive (fetched and judged in turn), or finds nothing.
+TEST(nntp_runs, a_fetched_article_that_changed_is_passed_over)
+{
+    const std::string other = "Subject: one\nArchive-name: other/faq\n\nbody\n";
+    const std::string too_low = filler(49) + "Archive-name: a/one\n\nbody\n";
+    const struct {
+        const char *what;
+        std::string article_5;
+        bool three_changed;
+        std::string batch;
+    } cases[] = {
+        {"another archive", other, false, batch_row(3, "one") + batch_row(6, "two")},
+        {"the line past line 49", too_low, false, batch_row(3, "one") + batch_row(6, "two")},
+        {"and the one before it too", other, true, batch_row(6, "two")},
+    };
+    for (const auto &c : cases) {
+        std::vector<nntp_step> steps = good_session(BY_HDR);
+        step_named(steps, "ARTICLE 5").reply = article_reply(5, c.article_5);
+        std::vector<nntp_step> more = {{"ARTICLE 3", article_reply(3, c.three_changed ? other : ARTICLE_5)}};
+        steps.insert(steps.end() - 2, more.begin(), more.end());
+        scratch_dir dir;
+        nntp_server server(steps);
+        prepare(dir, server.address());
+        run_result r = run_artsift(dir.path(), {"cfg"});
+        std::string err = std::string(BANNER) + "artsift: article \"spool/5\" as fetched has no Archive-name a/one; passed over\n";
+        if (c.three_changed)
+            err += "artsift: article \"spool/3\" as fetched has no Archive-name a/one; passed over\n";
+        expect_outcome({0, err, GOOD_REPORT, c.batch, "6\r\n"}, r, dir, c.what);
+        EXPECT_EQ(whole_log(steps), server.finish()) << c.what;
+    }
+}
+
+// With 16-bit numbers a group past 65535 is told as the server's, once, and its numbers past
+// 65535 are not taken (65537 is not article 1); the saved number stays below them.
+TEST(nntp_runs, numbers_past_65535_are_told_as_the_groups)
+{
+    scratch_dir dir;
+    std::vector<nntp_step> steps = {
+        {"", "200 welcome\r\n"},
+        {"CAPABILITIES", "101 c\r\nVERSION 2\r\nREADER\r\nHDR\r\n.\r\n"},
+        {GROUP, "211 4 65534 65537 news.answers\r\n"},
+        {"HDR Archive-name 65534-65537", "225 h\r\n65534 a/one\r\n65535 \r\n65536 a/one\r\n65537 b/two\r\n.\r\n"},
+        {"HEAD 65534", head_reply(65534, "a/one")},
+        {"HEAD 65535", head_reply(65535, "")},
+        {"HEAD 65536", head_reply(65536, "a/one")},
+        {"HEAD 65537", head_reply(65537, "b/two")},
+        {"BODY 65535", body_reply(65535, "x\n")},
+        {"ARTICLE 65534", article_reply(65534, ARTICLE_5)},
+        {"QUIT", "205 bye\r\n"},
+    };
+    nntp_server server(steps);
+    prepare(dir, server.address());
+    dir.write("last", "65533\r\n");
+    run_result r = run_artsift(dir.path(), {"cfg"});
+    expect_outcome({0,
+                    std::string(BANNER) + "artsift: group \"news.answers\" on news server \"" + server.address() +
+                        "\" holds article numbers above 65535; use /numbers=32\n",
+                    "spool\\65534 (a/one)\n", batch_row(65534, "one"), "65535\r\n"},
+                   r, dir);
     EXPECT_EQ(whole_log(steps), server.finish());
 }
 
@@ -226,6 +410,9 @@ TEST(nntp_runs, head_per_article_over_a_wide_range)
                                                                                                  : "423 gone\r\n";
         steps.push_back({"HEAD " + std::to_string(n), reply});
     }
+    // The articles without the line in their header have their body read, in order.
+    for (unsigned n = 3; n < 42; n += 3)
+        steps.push_back({"BODY " + std::to_string(n), body_reply(n, "body\n")});
     steps.push_back({"ARTICLE 5", article_reply(5, ARTICLE_5)});
     steps.push_back({"ARTICLE 42", article_reply(42, ARTICLE_6)});
     steps.push_back({"QUIT", "205 bye\r\n"});
@@ -359,48 +546,48 @@ TEST(nntp_faults, garbled_and_hostile_replies_stop_the_run)
     const std::string huge = "3 " + std::string(100000, 'x');
     const struct {
         const char *what;
-        size_t step;  // which reply of the HDR session is replaced
+        const char *step;  // the command of the HDR session whose reply is replaced ("": the greeting)
         std::string reply;
         std::string reason;
         std::string report;  // what the report gave before the stop
     } cases[] = {
-        {"greeting garbage", 0, "hello there\r\n", "greeting: garbled reply: \"hello there\"", ""},
-        {"greeting refusal", 0, "502 go away\r\n", "greeting: 502 go away", ""},
-        {"no such group", 2, "411 no such group\r\n", "GROUP news.answers: 411 no such group", ""},
-        {"group numbers garbled", 2, "211 4 3 x news.answers\r\n",
+        {"greeting garbage", "", "hello there\r\n", "greeting: garbled reply: \"hello there\"", ""},
+        {"greeting refusal", "", "502 go away\r\n", "greeting: 502 go away", ""},
+        {"no such group", "GROUP news.answers", "411 no such group\r\n", "GROUP news.answers: 411 no such group", ""},
+        {"group numbers garbled", "GROUP news.answers", "211 4 3 x news.answers\r\n",
          "GROUP news.answers: garbled reply: \"211 4 3 x news.answers\"", ""},
-        {"a control byte shown safely", 2, "411 no\x1b[2J group\r\n", "GROUP news.answers: 411 no?[2J group", ""},
-        {"a huge line", 3, "225 h\r\n" + huge + "\r\n.\r\n",
+        {"a control byte shown safely", "GROUP news.answers", "411 no\x1b[2J group\r\n", "GROUP news.answers: 411 no?[2J group", ""},
+        {"a huge line", "HDR Archive-name 3-6", "225 h\r\n" + huge + "\r\n.\r\n",
          "HDR Archive-name 3-6: garbled reply: a line longer than 8191 bytes: \"3 " + std::string(158, 'x') +
              "...\"",
          ""},
-        {"a path as the number", 3, "225 h\r\n../x a/one\r\n.\r\n",
+        {"a path as the number", "HDR Archive-name 3-6", "225 h\r\n../x a/one\r\n.\r\n",
          "HDR Archive-name 3-6: garbled reply: \"./x a/one\"", ""},
-        {"a path after a number", 3, "225 h\r\n12/../../etc a/one\r\n.\r\n",
+        {"a path after a number", "HDR Archive-name 3-6", "225 h\r\n12/../../etc a/one\r\n.\r\n",
          "HDR Archive-name 3-6: garbled reply: \"12/../../etc a/one\"", ""},
-        {"a number with a leading zero", 3, "225 h\r\n05 a/one\r\n.\r\n",
+        {"a number with a leading zero", "HDR Archive-name 3-6", "225 h\r\n05 a/one\r\n.\r\n",
          "HDR Archive-name 3-6: garbled reply: \"05 a/one\"", ""},
-        {"a number above the range", 3, "225 h\r\n7 a/one\r\n.\r\n",
+        {"a number above the range", "HDR Archive-name 3-6", "225 h\r\n7 a/one\r\n.\r\n",
          "HDR Archive-name 3-6: garbled reply: an article number out of order or out of the range asked: \"7 a/one\"",
          ""},
-        {"numbers out of order", 3, "225 h\r\n5 a/one\r\n3 a/one\r\n.\r\n",
+        {"numbers out of order", "HDR Archive-name 3-6", "225 h\r\n5 a/one\r\n3 a/one\r\n.\r\n",
          "HDR Archive-name 3-6: garbled reply: an article number out of order or out of the range asked: \"3 a/one\"",
-         "spool\\5 (a/one)\n"},
-        {"HDR refused", 3, "503 no overview\r\n", "HDR Archive-name 3-6: 503 no overview", ""},
-        {"a wrong article", 4, article_reply(6, ARTICLE_6),
+         ""},
+        {"HDR refused", "HDR Archive-name 3-6", "503 no overview\r\n", "HDR Archive-name 3-6: 503 no overview", ""},
+        {"a wrong article", "ARTICLE 5", article_reply(6, ARTICLE_6),
          "ARTICLE 5: garbled reply: not the article asked for: \"220 6 <m6@test>\"", GOOD_REPORT},
-        {"an article refused", 4, "502 no permission\r\n", "ARTICLE 5: 502 no permission", GOOD_REPORT},
+        {"an article refused", "ARTICLE 5", "502 no permission\r\n", "ARTICLE 5: 502 no permission", GOOD_REPORT},
     };
     for (const auto &c : cases) {
         std::vector<nntp_step> steps = good_session(BY_HDR);
-        steps[c.step].reply = c.reply;
+        step_named(steps, c.step).reply = c.reply;
         scratch_dir dir;
         nntp_server server(steps);
         prepare(dir, server.address());
         run_result r = run_artsift(dir.path(), {"cfg"});
         expect_outcome({1, message(server, c.reason), c.report, "<missing>", "2\r\n"}, r, dir, c.what);
         std::vector<std::string> written = {"cfg", "last", "last.lock", "spool", "t"};
-        if (c.step == 4)
+        if (std::string(c.step).rfind("ARTICLE", 0) == 0)
             written.push_back("spool/artsift.own");
         EXPECT_EQ(written, entries(dir)) << c.what;
     }
@@ -412,24 +599,24 @@ TEST(nntp_faults, garbled_listings_stop_the_run)
     const struct {
         const char *what;
         listing how;
-        size_t step;
+        const char *step;
         std::string reply;
         std::string reason;
     } cases[] = {
-        {"an overview line short of the field", BY_OVER, 5, "224 overview\r\n3\ts\tf\r\n.\r\n",
+        {"an overview line short of the field", BY_OVER, "OVER 3-6", "224 overview\r\n3\ts\tf\r\n.\r\n",
          "OVER 3-6: garbled reply: an overview line without the Archive-name field: \"3?s?f\""},
-        {"an overview line with a path", BY_OVER, 5, "224 overview\r\n12/../../etc\ts\r\n.\r\n",
+        {"an overview line with a path", BY_OVER, "OVER 3-6", "224 overview\r\n12/../../etc\ts\r\n.\r\n",
          "OVER 3-6: garbled reply: \"12/../../etc?s\""},
-        {"a HEAD of another article", BY_HEAD, 4, head_reply(4, "a/one"),
+        {"a HEAD of another article", BY_HEAD, "HEAD 3", head_reply(4, "a/one"),
          "HEAD 3: garbled reply: not the article asked for: \"221 4 <m4@test>\""},
-        {"a HEAD refused", BY_HEAD, 4, "502 no\r\n", "HEAD 3: 502 no"},
-        {"XHDR refused otherwise than unknown", BY_XHDR, 3, "502 no\r\n", "XHDR Archive-name 3-6: 502 no"},
-        {"a header block cut by garbage", BY_XHDR, 3, "221 h\r\n3 a/one\r\nzzz\r\n.\r\n",
+        {"a HEAD refused", BY_HEAD, "HEAD 3", "502 no\r\n", "HEAD 3: 502 no"},
+        {"XHDR refused otherwise than unknown", BY_XHDR, "XHDR Archive-name 3-6", "502 no\r\n", "XHDR Archive-name 3-6: 502 no"},
+        {"a header block cut by garbage", BY_XHDR, "XHDR Archive-name 3-6", "221 h\r\n3 a/one\r\nzzz\r\n.\r\n",
          "XHDR Archive-name 3-6: garbled reply: \"zzz\""},
     };
     for (const auto &c : cases) {
         std::vector<nntp_step> steps = good_session(c.how);
-        steps[c.step].reply = c.reply;
+        step_named(steps, c.step).reply = c.reply;
         scratch_dir dir;
         nntp_server server(steps);
         prepare(dir, server.address());
@@ -445,30 +632,44 @@ TEST(nntp_faults, garbled_listings_stop_the_run)
 // A server that never answers is given up on after /timeout, with the step named.
 TEST(nntp_faults, a_server_that_never_answers_times_out)
 {
-    for (size_t k : {size_t(0), size_t(3)}) {
+    for (const std::string command : {"", "HDR Archive-name 3-6"}) {
         std::vector<nntp_step> steps = good_session(BY_HDR);
-        steps[k].reply = HANG;
+        step_named(steps, command).reply = HANG;
         scratch_dir dir;
         nntp_server server(steps);
         prepare(dir, server.address(), "/timeout=1");
         run_result r = run_artsift(dir.path(), {"cfg"});
-        std::string step = k == 0 ? "greeting" : "HDR Archive-name 3-6";
+        std::string step = command.empty() ? "greeting" : command;
         expect_outcome({1, message(server, step + ": no answer within 1 s"), "", "<missing>", "2\r\n"}, r, dir, step);
     }
 }
 
-// An article the server says has gone (423) is passed over, at HEAD as at ARTICLE.
+// An article the server says has gone (423) is passed over, at HEAD and BODY as at ARTICLE.
 TEST(nntp_runs, an_article_gone_is_passed_over)
 {
-    std::vector<nntp_step> steps = good_session(BY_HDR);
-    steps[4].reply = "423 no such article\r\n";
-    scratch_dir dir;
-    nntp_server server(steps);
-    prepare(dir, server.address());
-    run_result r = run_artsift(dir.path(), {"cfg"});
-    expect_outcome({0, BANNER, GOOD_REPORT, batch_row(6, "two"), "6\r\n"}, r, dir, "at ARTICLE");
-    EXPECT_FALSE(dir.exists("spool/5"));
-    EXPECT_EQ(whole_log(steps), server.finish());
+    const struct {
+        const char *step;
+        std::string report;
+        std::string batch;
+    } cases[] = {
+        {"ARTICLE 5", GOOD_REPORT, batch_row(6, "two")},
+        {"HEAD 5", "spool\\3 (a/one)\nspool\\6 (b/two)\n", batch_row(3, "one") + batch_row(6, "two")},
+        {"BODY 4", GOOD_REPORT, batch_row(5, "one") + batch_row(6, "two")},
+    };
+    for (const auto &c : cases) {
+        std::vector<nntp_step> steps = good_session(BY_HDR);
+        step_named(steps, c.step).reply = "423 no such article\r\n";
+        if (c.step == std::string("HEAD 5"))
+            step_named(steps, "ARTICLE 5") = {"ARTICLE 3", article_reply(3, ARTICLE_5)};
+        scratch_dir dir;
+        nntp_server server(steps);
+        prepare(dir, server.address());
+        run_result r = run_artsift(dir.path(), {"cfg"});
+        expect_outcome({0, BANNER, c.report, c.batch, "6\r\n"}, r, dir, c.step);
+        const std::string step = c.step;
+        EXPECT_FALSE(dir.exists("spool/" + step.substr(step.find(' ') + 1))) << c.step;
+        EXPECT_EQ(whole_log(steps), server.finish()) << c.step;
+    }
 }
 
 // The login: accepted, refused, and an auth file that others may use or that is not two lines,
@@ -592,7 +793,7 @@ TEST(nntp_fetch_dir, only_a_folder_of_artsifts_own_is_fetched_into)
 TEST(nntp_fetch_dir, a_mark_that_cannot_be_written_stops_the_run)
 {
     std::vector<nntp_step> steps = good_session(BY_HDR);
-    steps.resize(4);
+    steps.erase(steps.begin() + (&step_named(steps, "ARTICLE 5") - steps.data()), steps.end());
     scratch_dir dir;
     nntp_server server(steps);
     prepare(dir, server.address());

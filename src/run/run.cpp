@@ -15,9 +15,8 @@
 #include "output/batch.h"
 #include "output/last_search.h"
 #include "platform/process.h"
-#include "scan/nntp_source.h"
-#include "scan/spool_scan.h"
-#include "scan/spool_source.h"
+#include "run/sources.h"
+#include "select/select.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -86,10 +85,10 @@ void run_program(int argc, char **argv)
     // was, as /nolast would otherwise set it to 0; the run ends as one that found nothing. With a
     // news server the group is read from it instead, and the articles found are fetched into the
     // spool directory.
-    const article_source *source = settings.server[0] != '\0' ? nntp_source() : spool_source(spool);
+    const article_source *source = open_source(&settings);
     scan_result found = scan_articles(source, last);
     if (!found.searched)
-        fprintf(stderr, "%s: cannot search spool directory \"%s\"\n", PROGRAM_NAME, spool);
+        fprintf(stderr, "%s: cannot search %s\n", PROGRAM_NAME, source->where);
     if (settings.dryrun != 0)
         end_dry_run();
     // The folder that articles are fetched into is marked as artsift's before the first of them

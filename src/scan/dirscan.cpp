@@ -114,7 +114,7 @@ int take_name(scan_record *record)
 
 }  // namespace
 
-int dirscan(const char *pattern, unsigned flags, scan_callback callback)
+int dirscan(const char *pattern, unsigned flags, scan_callback callback, void *context)
 {
     choose_separators();
     scan_record record;
@@ -137,14 +137,14 @@ int dirscan(const char *pattern, unsigned flags, scan_callback callback)
         record.size = 0;
         // There is no entry, so no extension either; ext is left at the end of the path.
         record.ext = record.path + strlen(record.path);
-        return callback(&record) == 0 ? 1 : -1;
+        return callback(&record, context) == 0 ? 1 : -1;
     }
     int calls = 0, next;
     do {
         take_entry(&record, status);
         if (take_name(&record) < 0 || (hide_dots && record.name[0] == '.'))
             continue;
-        if (callback(&record) != 0) {
+        if (callback(&record, context) != 0) {
             find_close(&record.find);
             return -1;
         }

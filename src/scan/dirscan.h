@@ -36,14 +36,14 @@ struct scan_record {
     find_data find;          // the search state
 };
 
-typedef int (*scan_callback)(scan_record *record);
+typedef int (*scan_callback)(scan_record *record, void *context);
 
-// Calls `callback` for every entry matching `pattern` under the attribute mask and options in
-// `flags`; returns the number of calls, -1 when a callback returned non-zero, 0 when nothing
-// matched (or the pattern does not fit a path), SCAN_CANNOT_SEARCH when the pattern's directory
-// cannot be listed or its listing fails part-way (after the calls for what it gave), or for a
-// reported missing name 1 (-1 when its callback returned non-zero).
-int dirscan(const char *pattern, unsigned flags, scan_callback callback);
+// Calls `callback` with `context` for every entry matching `pattern` under the attribute mask
+// and options in `flags`; returns the number of calls, -1 when a callback returned non-zero, 0
+// when nothing matched (or the pattern does not fit a path), SCAN_CANNOT_SEARCH when the
+// pattern's directory cannot be listed or its listing fails part-way (after the calls for what
+// it gave), or for a reported missing name 1 (-1 when its callback returned non-zero).
+int dirscan(const char *pattern, unsigned flags, scan_callback callback, void *context);
 
 // Copies into `out` (PATHSIZE bytes) the directory `dir`, which ends with its separator, as the
 // records of a scan of it write it in their paths (one separator style, lower case); returns 0,

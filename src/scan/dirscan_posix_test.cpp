@@ -56,7 +56,7 @@ seen take(const scan_record *r)
     return s;
 }
 
-int collect(scan_record *r)
+int collect(scan_record *r, void *)
 {
     sink->push_back(take(r));
     return stop_after != 0 && sink->size() >= stop_after;
@@ -88,7 +88,7 @@ protected:
     std::vector<std::string> paths(const char *pattern, unsigned flags = 0)
     {
         got.clear();
-        int result = dirscan(pattern, flags, collect);
+        int result = dirscan(pattern, flags, collect, nullptr);
         EXPECT_EQ(static_cast<int>(got.size()), result) << pattern;
         std::vector<std::string> p;
         for (const seen &s : got)
@@ -152,9 +152,9 @@ TEST_F(DirscanTest, NameStartsAfterTheLastSeparatorOrColon)
 {
     dir.write("sub/readme.txt", "");
     dir.write("c:/1", "");
-    ASSERT_EQ(1, dirscan("SUB/README.TXT", 0, collect));
-    ASSERT_EQ(1, dirscan("c:1", 0, collect));
-    ASSERT_EQ(1, dirscan("c:x", SCAN_MISSING, collect));
+    ASSERT_EQ(1, dirscan("SUB/README.TXT", 0, collect, nullptr));
+    ASSERT_EQ(1, dirscan("c:1", 0, collect, nullptr));
+    ASSERT_EQ(1, dirscan("c:x", SCAN_MISSING, collect, nullptr));
     ASSERT_EQ(3u, got.size());
     EXPECT_EQ("readme.txt", got[0].name);
     EXPECT_EQ("1", got[1].name);
@@ -168,10 +168,10 @@ TEST_F(DirscanTest, AMissingNameIsReportedOnceWhenAsked)
     dir.write("sub/1", "");
     dir.mkdir("sub/dir");
     // Without SCAN_MISSING, or with a wildcard, nothing is reported.
-    EXPECT_EQ(0, dirscan("sub/none", 0, collect));
-    EXPECT_EQ(0, dirscan("sub/none*", SCAN_MISSING, collect));
-    EXPECT_EQ(0, dirscan("sub/n?ne", SCAN_MISSING, collect));
-    EXPECT_EQ(SCAN_CANNOT_SEARCH, dirscan("nodir/", SCAN_MISSING, collect)) << "an empty last component is \"*.*\"";
+    EXPECT_EQ(0, dirscan("sub/none", 0, collect, nullptr));
+    EXPECT_EQ(0, dirscan("sub/none*", SCAN_MISSING, collect, nullptr));
+    EXPECT_EQ(0, dirscan("sub/n?ne", SCAN_MISSING, collect, nullptr));
+    EXPECT_EQ(SCAN_CANNOT_SEARCH, dirscan("nodir/", SCAN_MISSING, collect, nullptr)) << "an empty last component is \"*.*\"";
     EXPECT_TRUE(got.empty());
 
     // A directory without 0x10 is not found either, so it is reported as missing.
@@ -185,7 +185,7 @@ TEST_F(DirscanTest, AMissingNameIsReportedOnceWhenAsked)
     };
     for (const missing_case &c : cases) {
         got.clear();
-        EXPECT_EQ(1, dirscan(c.pattern, SCAN_MISSING, collect)) << c.pattern;
+        EXPECT_EQ(1, dirscan(c.pattern, SCAN_MISSING, collect, nullptr)) << c.pattern;
         ASSERT_EQ(1u, got.size()) << c.pattern;
         const seen &s = got[0];
         EXPECT_EQ(c.path, s.path);
@@ -205,12 +205,12 @@ TEST_F(DirscanTest, AMissingNameIsReportedOnceWhenAsked)
     // A callback that stops on it makes the result -1.
     got.clear();
     stop_after = 1;
-    EXPECT_EQ(-1, dirscan("sub/none", SCAN_MISSING, collect));
+    EXPECT_EQ(-1, dirscan("sub/none", SCAN_MISSING, collect, nullptr));
     EXPECT_EQ(1u, got.size());
     // A name that is there is reported as itself.
     got.clear();
     stop_after = 0;
-    EXPECT_EQ(1, dirscan("sub/1", SCAN_MISSING, collect));
+    EXPECT_EQ(1, dirscan("sub/1", SCAN_MISSING, collect, nullptr));
     ASSERT_EQ(1u, got.size());
     EXPECT_EQ(ATTR_ARCHIVE, got[0].attribute);
 }
@@ -220,7 +220,7 @@ TEST_F(DirscanTest, ExtensionFollowsTheLastDot)
     for (const char *name : {"readme.txt", "1234", "a.b", "Upper.TXT"})
         dir.write(std::string("d/") + name, "");
     dir.mkdir("d/sub");
-    ASSERT_EQ(7, dirscan("d/", ATTR_DIRECTORY, collect));
+    ASSERT_EQ(7, dirscan("d/", ATTR_DIRECTORY, collect, nullptr));
     std::vector<std::string> names_and_exts;
     for (const seen &s : got)
         names_and_exts.push_back(s.name + "|" + s.ext);
@@ -261,26 +261,26 @@ TEST_F(DirscanTest, ACallbackThatStopsEndsTheScan)
     for (size_t k : {1u, 2u, 10u}) {
         got.clear();
         stop_after = k;
-        EXPECT_EQ(-1, dirscan("sub/", 0, collect)) << k;
+        EXPECT_EQ(-1, dirscan("sub/", 0, collect, nullptr)) << k;
         EXPECT_EQ(k, got.size());
     }
     got.clear();
     stop_after = 11;
-    EXPECT_EQ(10, dirscan("sub/", 0, collect));
-    EXPECT_EQ(SCAN_CANNOT_SEARCH, dirscan("nodir/", 0, collect));
-    EXPECT_EQ(SCAN_CANNOT_SEARCH, dirscan("sub/1/", 0, collect)) << "a file is no directory";
-    EXPECT_EQ(0, dirscan("sub/*.txt", 0, collect));
+    EXPECT_EQ(10, dirscan("sub/", 0, collect, nullptr));
+    EXPECT_EQ(SCAN_CANNOT_SEARCH, dirscan("nodir/", 0, collect, nullptr));
+    EXPECT_EQ(SCAN_CANNOT_SEARCH, dirscan("sub/1/", 0, collect, nullptr)) << "a file is no directory";
+    EXPECT_EQ(0, dirscan("sub/*.txt", 0, collect, nullptr));
 }
 
 // Scans every subdirectory of the entry from within the callback.
-int descend(scan_record *r)
+int descend(scan_record *r, void *)
 {
     sink->push_back(take(r));
     if (!(r->attribute & ATTR_DIRECTORY))
         return 0;
     std::string before = r->path;
     std::string inner = before + "/";
-    int n = dirscan(inner.c_str(), SCAN_NO_DOTS | ATTR_DIRECTORY, descend);
+    int n = dirscan(inner.c_str(), SCAN_NO_DOTS | ATTR_DIRECTORY, descend, nullptr);
     EXPECT_EQ(before, r->path) << "the inner scan left the outer record alone";
     return n < 0;
 }
@@ -289,7 +289,7 @@ TEST_F(DirscanTest, ScansNestFromACallback)
 {
     for (const char *name : {"t/a/1", "t/a/2", "t/a/b/3", "t/b/4", "t/f"})
         dir.write(name, "");
-    EXPECT_EQ(3, dirscan("t/", SCAN_NO_DOTS | ATTR_DIRECTORY, descend));
+    EXPECT_EQ(3, dirscan("t/", SCAN_NO_DOTS | ATTR_DIRECTORY, descend, nullptr));
     std::vector<std::string> p;
     for (const seen &s : got)
         p.push_back(s.path);
@@ -308,26 +308,26 @@ TEST_F(DirscanTest, TenThousandScansLeaveNoDescriptorOpen)
         switch (i % 5) {
         case 0:  // to the end
             stop_after = 0;
-            result = dirscan("sub/", ATTR_DIRECTORY, collect);
+            result = dirscan("sub/", ATTR_DIRECTORY, collect, nullptr);
             expected = 6;
             break;
         case 1:  // stopped at the first entry
             stop_after = 1;
-            result = dirscan("sub/", ATTR_DIRECTORY, collect);
+            result = dirscan("sub/", ATTR_DIRECTORY, collect, nullptr);
             expected = -1;
             break;
         case 2:  // no directory
-            result = dirscan("nodir/*.*", ATTR_DIRECTORY, collect);
+            result = dirscan("nodir/*.*", ATTR_DIRECTORY, collect, nullptr);
             expected = SCAN_CANNOT_SEARCH;
             break;
         case 3:  // nothing matches, reported as missing
             stop_after = 0;
-            result = dirscan("sub/none", SCAN_MISSING, collect);
+            result = dirscan("sub/none", SCAN_MISSING, collect, nullptr);
             expected = 1;
             break;
         case 4:  // nested
             stop_after = 0;
-            result = dirscan("sub/", SCAN_NO_DOTS | ATTR_DIRECTORY, descend);
+            result = dirscan("sub/", SCAN_NO_DOTS | ATTR_DIRECTORY, descend, nullptr);
             expected = 4;
             break;
         }
@@ -345,7 +345,7 @@ std::vector<std::string> articles(const char *pattern)
     std::vector<seen> found;
     std::vector<seen> *saved = sink;
     sink = &found;
-    int n = dirscan(pattern, ATTR_ARCHIVE, collect);
+    int n = dirscan(pattern, ATTR_ARCHIVE, collect, nullptr);
     sink = saved;
     std::vector<std::string> result;
     for (const seen &s : found) {
@@ -415,7 +415,7 @@ TEST_F(DirscanTest, RecordsCarryTheLocalModificationTime)
         dir.write("f", "12345");
         set_mtime("f", t);
         got.clear();
-        ASSERT_EQ(1, dirscan("f", SCAN_STATUS, collect));
+        ASSERT_EQ(1, dirscan("f", SCAN_STATUS, collect, nullptr));
         const seen &s = got[0];
         std::string when = std::to_string(c.year) + "-" + std::to_string(c.month) + "-" + std::to_string(c.day);
         EXPECT_EQ(c.year - 1900, s.mtm.tm_year) << when;
@@ -468,7 +468,7 @@ TEST_F(DirscanTest, TimeSizeAndReadOnlyBitOnlyOnRequest)
         std::string pattern = std::string("s/") + c.name;
         std::string what = pattern + " flags " + std::to_string(c.flags);
         got.clear();
-        ASSERT_EQ(1, dirscan(pattern.c_str(), c.flags, collect)) << what;
+        ASSERT_EQ(1, dirscan(pattern.c_str(), c.flags, collect, nullptr)) << what;
         const seen &s = got[0];
         EXPECT_EQ(c.attribute, s.attribute) << what;
         if (c.size != ANY_SIZE) {
@@ -496,10 +496,10 @@ TEST_F(DirscanTest, PathsThatDoNotFitAreLeftOut)
     EXPECT_EQ((paths_t{deep + "1", deep + "12345"}), paths(deep.c_str()));
     // A pattern that does not fit is no pattern at all.
     std::string too_long = deep + "abcdef";
-    EXPECT_EQ(0, dirscan(too_long.c_str(), SCAN_MISSING, collect));
+    EXPECT_EQ(0, dirscan(too_long.c_str(), SCAN_MISSING, collect, nullptr));
     std::string no_room_for_stars = std::string(62, 'e') + "/";
     dir.write(no_room_for_stars + "1", "");
-    EXPECT_EQ(0, dirscan(no_room_for_stars.c_str(), ATTR_DIRECTORY, collect));
+    EXPECT_EQ(0, dirscan(no_room_for_stars.c_str(), ATTR_DIRECTORY, collect, nullptr));
 }
 
 class DirscanDeathTest : public DirscanTest {};

@@ -26,7 +26,7 @@ const probe PROBES[] = {
 const char *current;
 int nested;
 
-int show(scan_record *r)
+int show(scan_record *r, void *)
 {
     const dos_tm &t = r->mtm;
     printf("%s %s%s attr=%u size=%u %u-%u-%u %u:%u:%u wday=%u yday=%u\n", current, nested ? "  " : "", r->path,
@@ -39,7 +39,7 @@ int show(scan_record *r)
         char inner[PATHSIZE + 8];
         snprintf(inner, sizeof inner, "%s/*.*", r->path);
         nested = 1;
-        dirscan(inner, 0x10 | SCAN_STATUS, show);
+        dirscan(inner, 0x10 | SCAN_STATUS, show, nullptr);
         nested = 0;
     }
     return 0;
@@ -53,7 +53,7 @@ int main(int, char **)
     for (const probe &p : PROBES) {
         snprintf(label, sizeof label, "[%s %u]", p.pattern, p.flags);
         current = label;
-        int result = dirscan(p.pattern, p.flags | SCAN_STATUS, show);
+        int result = dirscan(p.pattern, p.flags | SCAN_STATUS, show, nullptr);
         printf("%s result=%d\n", label, result);
     }
     return 0;

@@ -7,7 +7,7 @@
 
 #include "common/sizes.h"
 #include "platform/text_file.h"
-#include "scan/header.h"
+#include "select/header.h"
 
 #include <string.h>
 

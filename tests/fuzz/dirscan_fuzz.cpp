@@ -52,7 +52,7 @@ unsigned scan_flags;
 int calls;
 int stop_at;  // the callback asks to stop at this call (0: never)
 
-int visit(scan_record *r)
+int visit(scan_record *r, void *)
 {
     ++calls;
     check(memchr(r->path, '\0', sizeof r->path) != nullptr, "path not terminated");
@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             scan_flags = flags;
             calls = 0;
             stop_at = flags == (0x3F | SCAN_MISSING) ? 2 : 0;
-            int result = dirscan(pattern.c_str(), flags, visit);
+            int result = dirscan(pattern.c_str(), flags, visit, nullptr);
             if (m.path.size() > PATHSIZE - 1)
                 check(result == 0 && calls == 0, "a pattern too long for a path was scanned");
             if (calls == stop_at && stop_at != 0)

@@ -5,7 +5,7 @@
 // line, and the dot undone is the line's first byte.
 #include "support.h"
 
-#include "scan/nntp_reply.h"
+#include "source/nntp/nntp_reply.h"
 
 #include <string.h>
 
@@ -23,23 +23,23 @@ void one_line(const std::string &line)
     const char *text = line.data();
     const size_t size = line.size();
 
-    int status = reply_status(text, size);
+    int status = nntp_status(text, size);
     if (status >= 0)
         check(status >= 100 && status <= 599 && size >= 3 && std::to_string(status) == line.substr(0, 3) &&
                   (size == 3 || line[3] == ' '),
               "a status that is not the line's first three digits");
 
-    group_range range;
-    if (group_numbers(text, size, &range) == 0)
+    nntp_group_range range;
+    if (nntp_group_numbers(text, size, &range) == 0)
         check(line.compare(0, 4, "211 ") == 0 && line.find(std::to_string(range.high)) != std::string::npos,
               "a GROUP reply read from a line that does not hold it");
 
-    capability_bits(text, size);
+    nntp_capability_bits(text, size);
 
     uint32_t n;
     const char *rest;
     size_t rest_len;
-    if (data_line_number(text, size, &n, &rest, &rest_len) == 0) {
+    if (nntp_data_line_number(text, size, &n, &rest, &rest_len) == 0) {
         check(inside(rest, rest_len, line) && rest + rest_len == text + size, "a data line's rest outside it");
         std::string digits = std::to_string(n);
         size_t before = static_cast<size_t>(rest - text);
@@ -50,24 +50,24 @@ void one_line(const std::string &line)
         for (unsigned index = 1; index < 4; ++index) {
             const char *field;
             size_t field_len;
-            if (overview_field(rest, rest_len, index, &field, &field_len) == 0)
+            if (nntp_overview_field(rest, rest_len, index, &field, &field_len) == 0)
                 check(inside(field, field_len, line) && memchr(field, '\t', field_len) == nullptr,
                       "an overview field outside the line, or holding a tab");
         }
     }
 
     int full = -1;
-    if (overview_names(text, size, "Archive-name", &full))
+    if (nntp_overview_names(text, size, "Archive-name", &full))
         check(full == 0 || full == 1, "an overview format line read as neither");
 
     size_t value_len;
-    const char *value = header_value(text, size, "Archive-name", &value_len);
+    const char *value = nntp_header_value(text, size, "Archive-name", &value_len);
     if (value != nullptr)
         check(inside(value, value_len, line) && size > 12 && line[12] == ':', "a header value outside its line");
 
-    check(is_block_end(text, size) == (line == "."), "the end of a block that is not a lone dot");
+    check(nntp_is_block_end(text, size) == (line == "."), "the end of a block that is not a lone dot");
     size_t len = size;
-    const char *undone = undo_dot(text, &len);
+    const char *undone = nntp_undo_dot(text, &len);
     check(inside(undone, len, line) && len + (size > 0 && line[0] == '.' ? 1 : 0) == size,
           "a dot undone that was not the line's first byte");
 }

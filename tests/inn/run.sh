@@ -11,9 +11,10 @@
 # For each of wireformat: true (CR LF articles, INN's default) and wireformat: false, it starts
 # a private innd on 127.0.0.1, creates news.answers, feeds it FAQ postings with rnews, runs
 # artsift on the tradspool directory <patharticles>/news/answers/, and compares the report, the
-# batch file and the saved number byte for byte with what they must be. Then it feeds three more
-# postings (one with lines that begin with dots) and runs again (only the new ones may be looked
-# at), and once more with nothing new.
+# batch file and the saved number byte for byte with what they must be. Then it feeds nine more
+# postings (one with lines that begin with dots, six with the Archive-name line in the body, past
+# line 49 or nowhere) and runs again (only the new ones may be looked at), and once more with
+# nothing new.
 #
 # Beside each innd, nnrpd serves readers as a standalone daemon on three more ports: to anyone
 # on this machine; to the user of a newsusers file checked by INN's ckpasswd, in the clear or
@@ -400,8 +401,11 @@ stop_innd() {
 }
 
 # ---------------------------------------------------------------------------------------------
-# Postings. What artsift must report for each: the first word after Archive-name: in its own
-# spelling, or nothing for a posting without the header.
+# Postings. What artsift must report for each: the first word after Archive-name: of the first
+# line that begins with it among the article's first 49 lines as INN stores it (its Xref: line
+# added to the header), header or body alike, in its own spelling; nothing for a posting
+# without such a line. The second round's last six are real FAQ texts with the line at the top
+# of the body, at line 49 and at line 50 of the body, below line 49 of a long header, and none.
 
 declare -A archive_of=(
     [r1-1-unix-faq-part1]=unix-faq/faq/part1
@@ -413,10 +417,18 @@ declare -A archive_of=(
     [r2-1-unix-faq-part3]=unix-faq/faq/part3
     [r2-2-mac-comm-faq-again]=macintosh/comm-faq
     [r2-3-unix-faq-part2-dots]=unix-faq/faq/part2
+    [r2-4-atheism-overview-body-line1]=atheism/overview
+    [r2-5-northern-exposure-line-49]=northern-exposure-faq
+    [r2-6-sca-faq-part2-line-50]=""
+    [r2-7-sca-faq-part1-long-header]=""
+    [r2-8-letterman-no-line]=""
+    [r2-9-adventure-no-line]=""
 )
 round1=(r1-1-unix-faq-part1 r1-2-unix-faq-part2 r1-3-mac-comm-faq r1-4-what-is-usenet
         r1-5-unix-faq-part1-again r1-6-posting-guidelines)
-round2=(r2-1-unix-faq-part3 r2-2-mac-comm-faq-again r2-3-unix-faq-part2-dots)
+round2=(r2-1-unix-faq-part3 r2-2-mac-comm-faq-again r2-3-unix-faq-part2-dots
+        r2-4-atheism-overview-body-line1 r2-5-northern-exposure-line-49 r2-6-sca-faq-part2-line-50
+        r2-7-sca-faq-part1-long-header r2-8-letterman-no-line r2-9-adventure-no-line)
 
 # The rows of artsift.cfg.in: archive name | archive file | copy name.
 rows=(
@@ -426,6 +438,12 @@ rows=(
     'macintosh/comm-faq|c:\archive\mac.zip|maccomm.faq'
     'usenet/what-is/part1|c:\archive\usenet.zip|whatis.faq'
     'news-answers/guidelines|c:\archive\usenet.zip|guide.faq'
+    'atheism/overview|c:\archive\body.zip|atheism.faq'
+    'northern-exposure-faq|c:\archive\body.zip|northexp.faq'
+    'sca-faq/part01|c:\archive\body.zip|sca1.faq'
+    'sca-faq/part02|c:\archive\body.zip|sca2.faq'
+    'letterman/songs/list|c:\archive\body.zip|letter.faq'
+    'games/adventure-systems|c:\archive\body.zip|advent.faq'
 )
 temp='c:\faq\'
 packer='pkzip -mex'
@@ -1118,7 +1136,7 @@ test_instance() { # wireformat
     for posting in "${round2[@]}"; do inject "$posting"; done
     check_active
     check_line_ends "$mode"
-    say "$mode_label three more filed, news.answers now $(numbers)"
+    say "$mode_label ${#round2[@]} more filed, news.answers now $(numbers)"
     dos_run second
     nntp_round second
     dos_run third
@@ -1215,7 +1233,7 @@ test_high() {
 
     for posting in "${round2[@]}"; do inject "$posting"; done
     check_active
-    say "$mode_label three more filed, news.answers now $(numbers)"
+    say "$mode_label ${#round2[@]} more filed, news.answers now $(numbers)"
     sixteen; saved=$saved16; run_artsift second-16; saved16=$saved
     thirty_two; saved=$saved32; run_artsift second-32; saved32=$saved
     thirty_two; saved=$saved32; run_artsift third-32; saved32=$saved

@@ -8,7 +8,7 @@
 #include "platform/host_path.h"
 #include "platform/text_file.h"
 #include "scan/dirscan.h"
-#include "scan/spool_scan.h"
+#include "select/select.h"
 
 void reset_run_state()
 {

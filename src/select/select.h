@@ -1,10 +1,10 @@
-// The scan stage: every article numbered above the last search number has its Archive-name
+// The selection: every article numbered above the last search number has its Archive-name
 // header read and matched against the archive table; matches are reported on standard output.
-// The articles come from an article source (scan/article_source.h).
-#ifndef ARTSIFT_SCAN_SPOOL_SCAN_H
-#define ARTSIFT_SCAN_SPOOL_SCAN_H
+// The articles come from an article source (select/article_source.h).
+#ifndef ARTSIFT_SELECT_SELECT_H
+#define ARTSIFT_SELECT_SELECT_H
 
-#include "scan/article_source.h"
+#include "select/article_source.h"
 
 #include <stdint.h>
 
@@ -31,7 +31,9 @@ scan_result scan_articles(const article_source *source, uint32_t last);
 
 // Has `source` fetch the article that each row found, once for rows that found the same one, so
 // that the batch file can copy it; a row whose article the source says has gone is passed over
-// (its `found` set to 0). Then ends the run's use of the source.
+// (its `found` set to 0), and one whose fetched article no longer gives the row's archive falls
+// back to the next newest article the listing gave with it (0 when there is none), with a
+// message. Then ends the run's use of the source.
 void fetch_found(const article_source *source);
 
 // Writes out the match report; returns 0, or -1 when it could not be written whole.

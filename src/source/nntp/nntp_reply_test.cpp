@@ -1,6 +1,6 @@
 // Tests of the reading of a news server's lines: every kind of line in a table of good and bad
 // forms, so that a server's garbage is always told and never taken for a number or a name.
-#include "scan/nntp_reply.h"
+#include "source/nntp/nntp_reply.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +19,10 @@ TEST(nntp_reply, status_lines)
         {"a00 x", -1}, {" 200 x", -1}, {"200\tx", -1}, {std::string("2\0" "0 x", 5), -1},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(c.status, reply_status(c.line.data(), c.line.size())) << '"' << c.line << '"';
+        EXPECT_EQ(c.status, nntp_status(c.line.data(), c.line.size())) << '"' << c.line << '"';
 }
 
-TEST(nntp_reply, group_numbers)
+TEST(nntp_reply, nntp_group_numbers)
 {
     const struct {
         std::string line;
@@ -42,8 +42,8 @@ TEST(nntp_reply, group_numbers)
         {"411 4 3 6 g", -1, 0, 0, 0},
     };
     for (const auto &c : cases) {
-        group_range r = {0, 0, 0};
-        ASSERT_EQ(c.result, group_numbers(c.line.data(), c.line.size(), &r)) << c.line;
+        nntp_group_range r = {0, 0, 0};
+        ASSERT_EQ(c.result, nntp_group_numbers(c.line.data(), c.line.size(), &r)) << c.line;
         if (c.result == 0) {
             EXPECT_EQ(c.count, r.count) << c.line;
             EXPECT_EQ(c.low, r.low) << c.line;
@@ -65,7 +65,7 @@ TEST(nntp_reply, capabilities)
         {"HDRX", 0}, {"OVERVIEW", 0}, {"LIST ACTIVE OVERVIEW.FMT", 0}, {"", 0}, {"POST", 0},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(c.bits, capability_bits(c.line.data(), c.line.size())) << c.line;
+        EXPECT_EQ(c.bits, nntp_capability_bits(c.line.data(), c.line.size())) << c.line;
 }
 
 TEST(nntp_reply, data_lines)
@@ -95,7 +95,7 @@ TEST(nntp_reply, data_lines)
         uint32_t n = 0;
         const char *rest = nullptr;
         size_t len = 0;
-        ASSERT_EQ(c.result, data_line_number(c.line.data(), c.line.size(), &n, &rest, &len)) << c.line;
+        ASSERT_EQ(c.result, nntp_data_line_number(c.line.data(), c.line.size(), &n, &rest, &len)) << c.line;
         if (c.result == 0) {
             EXPECT_EQ(c.n, n) << c.line;
             EXPECT_EQ(c.rest, std::string(rest, len)) << c.line;
@@ -114,7 +114,7 @@ TEST(nntp_reply, overview_fields_and_format)
     for (const auto &c : fields) {
         const char *field = nullptr;
         size_t len = 0;
-        ASSERT_EQ(c.result, overview_field(rest.data(), rest.size(), c.index, &field, &len)) << c.index;
+        ASSERT_EQ(c.result, nntp_overview_field(rest.data(), rest.size(), c.index, &field, &len)) << c.index;
         if (c.result == 0) {
             EXPECT_EQ(c.field, std::string(field, len)) << c.index;
         }
@@ -129,7 +129,7 @@ TEST(nntp_reply, overview_fields_and_format)
     };
     for (const auto &c : formats) {
         int full = -1;
-        EXPECT_EQ(c.names, overview_names(c.line.data(), c.line.size(), "Archive-name", &full)) << c.line;
+        EXPECT_EQ(c.names, nntp_overview_names(c.line.data(), c.line.size(), "Archive-name", &full)) << c.line;
         if (c.names) {
             EXPECT_EQ(c.full, full) << c.line;
         }
@@ -150,7 +150,7 @@ TEST(nntp_reply, header_values)
     };
     for (const auto &c : cases) {
         size_t len = 0;
-        const char *v = header_value(c.line.data(), c.line.size(), "Archive-name", &len);
+        const char *v = nntp_header_value(c.line.data(), c.line.size(), "Archive-name", &len);
         ASSERT_EQ(c.found, v != nullptr) << c.line;
         if (v != nullptr) {
             EXPECT_EQ(c.value, std::string(v, len)) << c.line;
@@ -168,9 +168,9 @@ TEST(nntp_reply, block_end_and_dots)
         {".", 1, ""}, {"..", 0, "."}, {"..x", 0, ".x"}, {".x", 0, "x"}, {"x.", 0, "x."}, {"", 0, ""}, {". ", 0, " "},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(c.end, is_block_end(c.line.data(), c.line.size())) << c.line;
+        EXPECT_EQ(c.end, nntp_is_block_end(c.line.data(), c.line.size())) << c.line;
         size_t len = c.line.size();
-        const char *p = undo_dot(c.line.data(), &len);
+        const char *p = nntp_undo_dot(c.line.data(), &len);
         EXPECT_EQ(c.undone, std::string(p, len)) << c.line;
     }
 }

@@ -1,7 +1,7 @@
 // Reading a news server's lines. Nothing here trusts the server: every number is checked for
 // its form and its range, and a line that is not what it should be is told as such, for the
 // session to stop on.
-#include "scan/nntp_reply.h"
+#include "source/nntp/nntp_reply.h"
 #include "common/chars.h"
 
 #include <string.h>
@@ -48,7 +48,7 @@ int word_is(const char *text, size_t len, const char *word)
 
 }  // namespace
 
-int reply_status(const char *line, size_t len)
+int nntp_status(const char *line, size_t len)
 {
     if (len < 3 || line[0] < '1' || line[0] > '5' || !is_digit(line[1]) || !is_digit(line[2]))
         return -1;
@@ -57,7 +57,7 @@ int reply_status(const char *line, size_t len)
     return (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
 }
 
-int group_numbers(const char *line, size_t len, group_range *range)
+int nntp_group_numbers(const char *line, size_t len, nntp_group_range *range)
 {
     const char *p = line, *end = line + len;
     uint32_t status;
@@ -75,7 +75,7 @@ int group_numbers(const char *line, size_t len, group_range *range)
     return p == end || *p == ' ' ? 0 : -1;
 }
 
-unsigned capability_bits(const char *line, size_t len)
+unsigned nntp_capability_bits(const char *line, size_t len)
 {
     const char *end = line + len;
     const char *word_end = line;
@@ -109,7 +109,7 @@ unsigned capability_bits(const char *line, size_t len)
     return 0;
 }
 
-int data_line_number(const char *line, size_t len, uint32_t *n, const char **rest, size_t *rest_len)
+int nntp_data_line_number(const char *line, size_t len, uint32_t *n, const char **rest, size_t *rest_len)
 {
     const char *p = line, *end = line + len;
     if (plain_number_at(&p, end, n) < 0 || (p != end && !is_blank(*p)))
@@ -121,7 +121,7 @@ int data_line_number(const char *line, size_t len, uint32_t *n, const char **res
     return 0;
 }
 
-int overview_field(const char *rest, size_t len, unsigned index, const char **field, size_t *field_len)
+int nntp_overview_field(const char *rest, size_t len, unsigned index, const char **field, size_t *field_len)
 {
     if (index == 0)
         return -1;
@@ -138,7 +138,7 @@ int overview_field(const char *rest, size_t len, unsigned index, const char **fi
     return 0;
 }
 
-int overview_names(const char *line, size_t len, const char *name, int *full)
+int nntp_overview_names(const char *line, size_t len, const char *name, int *full)
 {
     size_t n = strlen(name);
     if (len < n + 1 || !fold_equal_n(line, name, static_cast<int>(n)) || line[n] != ':')
@@ -156,7 +156,7 @@ int overview_names(const char *line, size_t len, const char *name, int *full)
     return 0;
 }
 
-const char *header_value(const char *line, size_t len, const char *name, size_t *value_len)
+const char *nntp_header_value(const char *line, size_t len, const char *name, size_t *value_len)
 {
     size_t n = strlen(name);
     if (len < n + 1 || !fold_equal_n(line, name, static_cast<int>(n)) || line[n] != ':')
@@ -168,12 +168,12 @@ const char *header_value(const char *line, size_t len, const char *name, size_t 
     return p;
 }
 
-int is_block_end(const char *line, size_t len)
+int nntp_is_block_end(const char *line, size_t len)
 {
     return len == 1 && line[0] == '.';
 }
 
-const char *undo_dot(const char *line, size_t *len)
+const char *nntp_undo_dot(const char *line, size_t *len)
 {
     if (*len > 0 && line[0] == '.') {
         --*len;

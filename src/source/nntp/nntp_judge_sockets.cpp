@@ -1,0 +1,100 @@
+// The articles of an NNTP listing that a header command cannot judge, judged by their lines as
+// the server sends them, the same lines a spool file of the article holds: the header with HEAD,
+// and only where the header leaves it open (no Archive-name line among fewer than HEADERLINES
+// lines) the body with BODY. The commands are pipelined, a window of them in flight, and the
+// replies read in order; every reply must name the article asked for.
+#include "source/nntp/nntp_session.h"
+
+#include <stdio.h>
+#include <string.h>
+
+namespace {
+
+// Sends `verb` for the articles of s->judged from `*next`, at most `count` of them.
+void send_for(nntp_session *s, const char *verb, unsigned *next, unsigned count)
+{
+    char batch[NNTP_WINDOW * 20];
+    size_t len = 0;
+    for (; count > 0 && *next < s->judged_count; --count, ++*next) {
+        char digits[PLAIN_SIZE];
+        int n = snprintf(batch + len, sizeof batch - len, "%s %s\r\n", verb, plain_number(s->judged[*next], digits));
+        len += static_cast<size_t>(n);
+    }
+    if (len > 0)
+        nntp_send(s, batch, len);
+}
+
+// Reads the status line of the reply to `verb` for article `n`, sending the next command of the
+// window; returns 1 when the article is there (status `want`), 0 when the server says it is not.
+int read_judged_reply(nntp_session *s, const char *verb, uint32_t n, unsigned *next, int want)
+{
+    char digits[PLAIN_SIZE];
+    snprintf(s->step, sizeof s->step, "%s %s", verb, plain_number(n, digits));
+    int status = nntp_read_reply(s);
+    send_for(s, verb, next, 1);
+    if (status == 423 || status == 430)
+        return 0;
+    if (status != want)
+        nntp_fail_with_line(s, "");
+    nntp_check_reply_number(s, n);
+    return 1;
+}
+
+void hand_on_judged(nntp_session *s, const article_listing *to, uint32_t n)
+{
+    const char *word = s->judge.found ? s->judge.word : "";
+    nntp_hand_on(s, to, n, word, strlen(word));
+}
+
+}  // namespace
+
+void nntp_judge_heads(nntp_session *s, const article_listing *to)
+{
+    line_judge *j = &s->judge;
+    unsigned next = 0, kept = 0;
+    send_for(s, "HEAD", &next, NNTP_WINDOW);
+    for (unsigned i = 0; i < s->judged_count; ++i) {
+        const uint32_t n = s->judged[i];
+        if (!read_judged_reply(s, "HEAD", n, &next, 221))
+            continue;
+        judge_start(j, 0);
+        while (nntp_block_line(s) == 0)
+            if (!j->settled && judge_text(j, s->line, s->line_len) == 0)
+                judge_text(j, "\n", 1);
+        // The empty line between the header and the body is a line of the article too.
+        if (!j->settled)
+            judge_text(j, "\n", 1);
+        if (j->settled) {
+            hand_on_judged(s, to, n);
+            continue;
+        }
+        s->judged[kept] = n;
+        s->judged_lines[kept] = static_cast<unsigned char>(j->lines);
+        ++kept;
+    }
+    s->judged_count = kept;
+}
+
+void nntp_judge_bodies(nntp_session *s, const article_listing *to)
+{
+    line_judge *j = &s->judge;
+    unsigned next = 0;
+    send_for(s, "BODY", &next, NNTP_WINDOW);
+    for (unsigned i = 0; i < s->judged_count; ++i) {
+        const uint32_t n = s->judged[i];
+        if (!read_judged_reply(s, "BODY", n, &next, 222))
+            continue;
+        judge_start(j, s->judged_lines[i]);
+        // The body is read to its end, its lines in pieces where they are long, and judged as
+        // far as they count.
+        int at_start = 1;
+        const char *text;
+        size_t len;
+        while (nntp_article_piece(s, &at_start, &text, &len) == 0)
+            if (!j->settled && judge_text(j, text, len) == 0 && s->line_whole)
+                judge_text(j, "\n", 1);
+        judge_end(j);
+        hand_on_judged(s, to, n);
+    }
+    s->judged_count = 0;
+}
