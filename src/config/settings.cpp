@@ -355,6 +355,62 @@ int is_known_key(const char *key)
     return 0;
 }
 
+namespace {
+
+// The longest name that nearest_key compares: a longer one is more than two edits from every key.
+const size_t NEAREST_LONGEST = 12;
+
+// Returns the edits (letters added, dropped or changed, neighbours swapped) that turn `a` into
+// `b`, both at most NEAREST_LONGEST long: the optimal string alignment distance, three rows at a
+// time.
+unsigned edits(const char *a, size_t la, const char *b, size_t lb)
+{
+    unsigned rows[3][NEAREST_LONGEST + 1];
+    unsigned *before = rows[0], *prev = rows[1], *row = rows[2];
+    for (size_t j = 0; j <= lb; ++j)
+        prev[j] = static_cast<unsigned>(j);
+    for (size_t i = 1; i <= la; ++i) {
+        row[0] = static_cast<unsigned>(i);
+        for (size_t j = 1; j <= lb; ++j) {
+            unsigned best = prev[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+            if (prev[j] + 1 < best)
+                best = prev[j] + 1;
+            if (row[j - 1] + 1 < best)
+                best = row[j - 1] + 1;
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1] && before[j - 2] + 1 < best)
+                best = before[j - 2] + 1;
+            row[j] = best;
+        }
+        unsigned *oldest = before;
+        before = prev;
+        prev = row;
+        row = oldest;
+    }
+    return prev[lb];
+}
+
+}  // namespace
+
+const char *nearest_key(const char *name)
+{
+    size_t len = strlen(name);
+    if (len == 0 || len > NEAREST_LONGEST)
+        return nullptr;
+    unsigned best = len > 4 ? 3 : 2;  // one more than the edits allowed
+    const char *nearest = nullptr;
+    for (const config_key &k : KEYS) {
+        size_t key_len = strlen(k.key);
+        if (key_len > NEAREST_LONGEST)
+            continue;
+        unsigned d = edits(name, len, k.key, key_len);
+        if (d < best) {
+            best = d;
+            nearest = k.key;
+        }
+    }
+    return nearest;
+}
+
 const char *keys_help()
 {
     return KEYS_HELP;

@@ -75,6 +75,11 @@ const char *apply_error();
 // Returns 1 when `key` names a switch that the configuration has a meaning for, else 0.
 int is_known_key(const char *key);
 
+// Returns the known switch nearest to the unknown `name` when one is near enough to be the one
+// meant (one letter added, dropped, changed, or two swapped, counting once; two such for a name of
+// more than four letters), the first of the nearest in the table's order; else null.
+const char *nearest_key(const char *name);
+
 // Returns the lines of the help text that show every switch of the configuration.
 const char *keys_help();
 
