@@ -48,7 +48,7 @@ void lock_last_search()
     // the host refused, and for a refusal who may take it, follow the name.
     if (lock == RUN_FAILED)
         stop_run(1, "cannot take the lock file \"%s.lock\": %s%s\n", settings.last, host_failure_text(),
-                 host_failure_kind_of() == FAILURE_DENIED ? "; run artsift as a user that may write in its folder"
+                 host_failure_kind_of() == FAILURE_DENIED ? "; run artsift as a user who may write in its folder"
                                                           : "");
 }
 

@@ -1,5 +1,6 @@
-// The reason of the last failure on DOS: its error code, in DOS's own words for the few codes
-// that its file calls give; any other is shown by its number.
+// The reason of the last failure on DOS: its error code, told for the few codes that its file
+// calls give in the words a POSIX host uses for them, so that a message reads alike on both
+// (DOS's own "path not found" is a missing file to the admin as well); any other by its number.
 #include "platform/host_failure.h"
 #include "platform/dos/dos_errors.h"
 
@@ -19,12 +20,10 @@ void host_failure_keep(long code)
 
 const char *host_failure_text()
 {
-    if (kept == DOS_FILE_NOT_FOUND)
-        return "File not found";
-    if (kept == DOS_PATH_NOT_FOUND)
-        return "Path not found";
+    if (kept == DOS_FILE_NOT_FOUND || kept == DOS_PATH_NOT_FOUND)
+        return "No such file or directory";
     if (kept == DOS_ACCESS_DENIED)
-        return "Access denied";
+        return "Permission denied";
     snprintf(other, sizeof other, "DOS error %u", static_cast<unsigned>(kept));
     return other;
 }

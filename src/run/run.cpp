@@ -54,7 +54,7 @@ unsigned rows_found()
 const char *search_advice(host_failure_kind kind)
 {
     if (kind == FAILURE_DENIED)
-        return "; run artsift as a user that may read it, as the news server's own (news) may";
+        return "; run artsift as a user who may read it, such as news";
     return kind == FAILURE_NOT_DIRECTORY ? "; /dir must name a folder" : "";
 }
 
