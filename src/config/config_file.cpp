@@ -66,14 +66,13 @@ int build_parameters_line(int count, char **parameters)
     return 0;
 }
 
-// Copies into `word` the word of the raw line that starts at `offset`, up to a blank, a comment
-// or the end of the line outside quotes, and at most N - 1 bytes of it.
-template <size_t N>
-void stray_word(size_t offset, char (&word)[N])
+// Copies into `word` (of `size` bytes) the word of the raw line that starts at `offset`, up to a
+// blank, a comment or the end of the line outside quotes, and at most `size` - 1 bytes of it.
+void stray_word(size_t offset, char *word, size_t size)
 {
     size_t n = 0;
     char quote = '\0';
-    for (const char *p = raw + offset; *p != '\0' && n < N - 1; ++p) {
+    for (const char *p = raw + offset; *p != '\0' && n < size - 1; ++p) {
         if (quote == '\0' && (is_white(*p) || *p == '#' || *p == ';'))
             break;
         if (*p == quote)
@@ -117,8 +116,8 @@ void warn_unquoted(const char *origin, int j)
 {
     const char *name = switches.names[j];
     char written[SWITCHSHOWN], value[SWITCHSHOWN];
-    stray_word(static_cast<size_t>(name - 1 - line), written);
-    stray_word(static_cast<size_t>(name + strlen(name) + 1 - line), value);
+    stray_word(static_cast<size_t>(name - 1 - line), written, sizeof written);
+    stray_word(static_cast<size_t>(name + strlen(name) + 1 - line), value, sizeof value);
     fprintf(stderr, "%s: %s: %s holds \"/\" outside quotes, so each \"/\" in it also starts a switch", PROGRAM_NAME,
             origin, written);
     if (is_known_key(name) && switch_index(name) == j)
@@ -158,7 +157,7 @@ void warn_ignored(const char *origin)
     }
     if (switches.stray != nullptr) {
         char word[WORDSHOWN];
-        stray_word(static_cast<size_t>(switches.stray - line), word);
+        stray_word(static_cast<size_t>(switches.stray - line), word, sizeof word);
         fprintf(stderr, "%s: %s: text \"%s\" outside any switch, ignored\n", PROGRAM_NAME, origin, word);
     }
 }

@@ -357,58 +357,36 @@ int is_known_key(const char *key)
 
 namespace {
 
-// The longest name that nearest_key compares: a longer one is more than two edits from every key.
-const size_t NEAREST_LONGEST = 12;
-
-// Returns the edits (letters added, dropped or changed, neighbours swapped) that turn `a` into
-// `b`, both at most NEAREST_LONGEST long: the optimal string alignment distance, three rows at a
-// time.
-unsigned edits(const char *a, size_t la, const char *b, size_t lb)
+// Returns 1 when at most `edits` edits (a letter added, dropped or changed, or two neighbours
+// swapped) turn `a` into `b`, else 0. Letters alike at the start need no edit, so only the first
+// that differ are tried each way.
+int within_edits(const char *a, const char *b, unsigned edits)
 {
-    unsigned rows[3][NEAREST_LONGEST + 1];
-    unsigned *before = rows[0], *prev = rows[1], *row = rows[2];
-    for (size_t j = 0; j <= lb; ++j)
-        prev[j] = static_cast<unsigned>(j);
-    for (size_t i = 1; i <= la; ++i) {
-        row[0] = static_cast<unsigned>(i);
-        for (size_t j = 1; j <= lb; ++j) {
-            unsigned best = prev[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
-            if (prev[j] + 1 < best)
-                best = prev[j] + 1;
-            if (row[j - 1] + 1 < best)
-                best = row[j - 1] + 1;
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1] && before[j - 2] + 1 < best)
-                best = before[j - 2] + 1;
-            row[j] = best;
-        }
-        unsigned *oldest = before;
-        before = prev;
-        prev = row;
-        row = oldest;
+    while (*a != '\0' && *a == *b) {
+        ++a;
+        ++b;
     }
-    return prev[lb];
+    if (*a == '\0' || *b == '\0')
+        return strlen(a) + strlen(b) <= edits;
+    if (edits == 0)
+        return 0;
+    --edits;
+    return within_edits(a + 1, b + 1, edits) || within_edits(a + 1, b, edits) || within_edits(a, b + 1, edits) ||
+           (a[1] == b[0] && b[1] == a[0] && within_edits(a + 2, b + 2, edits));
 }
 
 }  // namespace
 
 const char *nearest_key(const char *name)
 {
-    size_t len = strlen(name);
-    if (len == 0 || len > NEAREST_LONGEST)
+    if (name[0] == '\0')
         return nullptr;
-    unsigned best = len > 4 ? 3 : 2;  // one more than the edits allowed
-    const char *nearest = nullptr;
-    for (const config_key &k : KEYS) {
-        size_t key_len = strlen(k.key);
-        if (key_len > NEAREST_LONGEST)
-            continue;
-        unsigned d = edits(name, len, k.key, key_len);
-        if (d < best) {
-            best = d;
-            nearest = k.key;
-        }
-    }
-    return nearest;
+    const unsigned allowed = strlen(name) > 4 ? 2 : 1;
+    for (unsigned edits = 1; edits <= allowed; ++edits)
+        for (const config_key &k : KEYS)
+            if (within_edits(name, k.key, edits))
+                return k.key;
+    return nullptr;
 }
 
 const char *keys_help()
