@@ -12,8 +12,8 @@ enum host_failure_kind {
     FAILURE_NOT_DIRECTORY   // a part of the path that should be a folder is a file
 };
 
-// A code of the host's own that no call of the host gives: a name the run needs as a file is
-// another kind of thing (a FIFO where the lock file should be).
+// A code that no call of the host gives, kept by a body that finds another kind of thing where it
+// needs a regular file (a FIFO where the lock file should be). The DOS bodies never keep it.
 enum { FAILURE_NOT_A_FILE = -1 };
 
 // Keeps `code` as the last failure: errno on POSIX, GetLastError() (or the C runtime's

@@ -92,6 +92,7 @@ int open_to_replace(const char *path)
     // A file that may not be written is not replaced either, as it could not be rewritten.
     if (exists && S_ISREG(st.st_mode) && access(r->target, W_OK) < 0)
         return -1;
+    errno = ENAMETOOLONG;
     if (name_replacement(r) < 0)
         return -1;
     // What a killed run left under the new file's name, a link included, goes first.

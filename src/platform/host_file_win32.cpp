@@ -36,6 +36,7 @@ int open_to_replace(const char *path)
         if (attributes & FILE_ATTRIBUTE_DEVICE)
             return _open(r->target, WRITE_FLAGS, _S_IREAD | _S_IWRITE);
     }
+    _doserrno = ERROR_FILENAME_EXCED_RANGE;
     if (name_replacement(r) < 0)
         return -1;
     DeleteFileA(r->temp);
