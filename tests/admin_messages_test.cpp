@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <ctype.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -85,6 +87,33 @@ TEST_F(AdminMessagesTest, ARefusedPathIsToldWithTheHostsReason)
     run_result r = run_artsift(dir.path(), {"nope.cfg"});
     EXPECT_EQ(1, r.status);
     EXPECT_EQ(BANNER + std::string("artsift: can't open configuration file \"nope.cfg\"\n"), r.err);
+}
+
+// The auth file is read before the server is asked anything, so no server need answer.
+TEST_F(AdminMessagesTest, AnAuthFileThatCannotBeOpenedIsToldWithTheHostsReason)
+{
+    const std::vector<std::string> server = {"/server='127.0.0.1:9'", "/group=g", "/plainauth=yes", "/dir='fetched/'"};
+    dir.mkdir("fetched");
+    struct auth_case {
+        const char *what;
+        const char *auth;
+        std::string message;
+    };
+    std::vector<auth_case> cases = {
+        {"missing", "noauth", "artsift: cannot open auth file \"noauth\": No such file or directory\n"},
+        {"under a file", "afile/auth", "artsift: cannot open auth file \"afile/auth\": Not a directory\n"},
+    };
+    // Root opens any file, so a file it may not read is tried only by another user.
+    dir.write("secret", "user\npassword\n");
+    chmod(dir.at("secret").c_str(), 0);
+    if (geteuid() != 0)
+        cases.push_back({"not to be read", "secret", "artsift: cannot open auth file \"secret\": Permission denied\n"});
+    for (const auth_case &c : cases) {
+        std::vector<std::string> params = server;
+        params.push_back(std::string("/auth='") + c.auth + "'");
+        check({c.what, params, {}, 1, c.message, "0\r\n"});
+    }
+    chmod(dir.at("secret").c_str(), 0600);
 }
 
 TEST_F(AdminMessagesTest, ALockFileThatIsAFifoIsToldAsNoRegularFile)
