@@ -95,7 +95,7 @@ const fault_case CASES[] = {
     {"last file on a full device, norun 4", "/last='/dev/full' /norun=4", "cfg", -1, 4, LAST_MESSAGE_DEV_FULL,
      REPORT_7, BATCH_7, "3\r\n"},
     {"spool that does not exist", "/dir='nospool/'", "cfg", -1, 1,
-     "artsift: cannot search spool directory \"nospool/\"\n", "", "<missing>", "3\r\n"},
+     "artsift: cannot search spool directory \"nospool/\": No such file or directory\n", "", "<missing>", "3\r\n"},
     {"configuration file that is a directory", "", "cfgdir", -1, 1,
      "artsift: can't open configuration file \"cfgdir\"\n", "", "<missing>", "3\r\n"},
 };
@@ -153,16 +153,18 @@ run_result run_base(const scratch_dir &dir, const std::vector<std::string> &shim
 struct lock_case {
     const char *what;
     const char *shim;  // a setting of the test double, or null
+    const char *why;   // what the message says after the name
 };
 
 TEST_F(FaultTest, ALockThatCannotBeTakenStopsTheRun)
 {
     dir.write("other", "kept\n");
     const lock_case cases[] = {
-        {"lock file that is a directory", nullptr},
-        {"lock file that is a dangling link", nullptr},
-        {"lock file that is a link to a file", nullptr},
-        {"lock file that cannot be made", "SHIM_READ_ONLY=last.lock"},
+        {"lock file that is a directory", nullptr, ": Is a directory"},
+        {"lock file that is a dangling link", nullptr, ": Too many levels of symbolic links"},
+        {"lock file that is a link to a file", nullptr, ": Too many levels of symbolic links"},
+        {"lock file that cannot be made", "SHIM_READ_ONLY=last.lock",
+         ": Permission denied; run artsift as a user who may write in its folder"},
     };
     for (const lock_case &c : cases) {
         std::string what = c.what;
@@ -173,8 +175,8 @@ TEST_F(FaultTest, ALockThatCannotBeTakenStopsTheRun)
         else if (what == "lock file that is a link to a file")
             dir.symlink("other", "last.lock");
         run_result r = run_base(dir, c.shim != nullptr ? std::vector<std::string>{c.shim} : std::vector<std::string>{});
-        expect_outcome({1, BANNER + std::string("artsift: cannot take the lock file \"last.lock\"\n"), "", "<missing>",
-                        "3\r\n"},
+        expect_outcome({1, BANNER + std::string("artsift: cannot take the lock file \"last.lock\"") + c.why + "\n", "",
+                        "<missing>", "3\r\n"},
                        r, dir, c.what);
         EXPECT_EQ("kept\n", dir.read("other")) << c.what;
         EXPECT_FALSE(dir.exists("nowhere")) << c.what;

@@ -802,7 +802,7 @@ TEST(nntp_fetch_dir, a_mark_that_cannot_be_written_stops_the_run)
     expect_outcome({1,
                     std::string(BANNER) +
                         "artsift: cannot write \"spool/artsift.own\", which marks /dir as the folder of fetched "
-                        "articles\n",
+                        "articles: Is a directory\n",
                     GOOD_REPORT, "<missing>", "2\r\n"},
                    r, dir);
     EXPECT_EQ((std::vector<std::string>{"cfg", "last", "last.lock", "spool", "t", "spool/artsift.own"}), entries(dir));

@@ -191,17 +191,19 @@ TEST_F(NothingLostTest, ABurstOfArrivalsLargerThanAnyWindowIsTakenWhole)
 
 TEST_F(NothingLostTest, AListingThatFailsKeepsTheNumberAndSaysSo)
 {
-    const std::string message = "artsift: cannot search spool directory \"spool/\"\n";
+    const std::string message = "artsift: cannot search spool directory \"spool/\": ";
     const struct {
         const char *what;
         std::vector<std::string> faults;  // settings of the test double
+        const char *why;
     } cases[] = {
-        {"the reads of the directory fail part-way", {"SHIM_LIST_FAIL_AFTER=100"}},
-        {"the reads fail before the first entry", {"SHIM_LIST_FAIL_AFTER=0"}},
+        {"the reads of the directory fail part-way", {"SHIM_LIST_FAIL_AFTER=100"}, "Input/output error\n"},
+        {"the reads fail before the first entry", {"SHIM_LIST_FAIL_AFTER=0"}, "Input/output error\n"},
         // 150 and 290 are missed among so many numbers that the spool is listed again.
         {"the spool cannot be opened for the second listing",
          {"SHIM_OPENDIR_FAIL=2", "SHIM_ARRIVE_FROM=" + dir.at("arriving"), "SHIM_ARRIVE_AFTER=2",
-          "SHIM_ARRIVE_HIDDEN=150,290"}},
+          "SHIM_ARRIVE_HIDDEN=150,290"},
+         "Permission denied; run artsift as a user who may read it, such as news\n"},
     };
     for (const auto &c : cases) {
         dir.remove("spool");
@@ -211,7 +213,7 @@ TEST_F(NothingLostTest, AListingThatFailsKeepsTheNumberAndSaysSo)
         spool({150, 290, 600}, "arriving/");
         dir.write("last", "0\r\n");
         run_result r = run(with_shim(c.faults));
-        EXPECT_EQ(std::string(BANNER) + message, r.err) << c.what;
+        EXPECT_EQ(std::string(BANNER) + message + c.why, r.err) << c.what;
         EXPECT_EQ("0\r\n", dir.read("last")) << c.what;
         // What was read is handed on, and the next run takes it again with the rest.
         std::vector<unsigned> got = reported(r.out);
@@ -284,7 +286,7 @@ TEST_F(NothingLostTest, ALinkToAnArticleThatCannotBeReachedHoldsTheNumberBelowIt
         const char *last;
     } cases[] = {
         {"a target that cannot be reached", "../elsewhere/5", "5:stat:EACCES,5:open:EACCES",
-         "artsift: cannot read article \"spool/5\"\n", {4, 6}, "4\r\n"},
+         "artsift: cannot read article \"spool/5\": Permission denied\n", {4, 6}, "4\r\n"},
         {"a target that can be reached", "../elsewhere/5", "", "", {4, 5, 6}, "6\r\n"},
         {"a link to nothing", "../elsewhere/none", "", "", {4, 6}, "6\r\n"},
     };
@@ -396,12 +398,18 @@ struct fault_case {
 TEST_F(NothingLostTest, AnArticleThatCannotBeReadHoldsTheNumberBelowIt)
 {
     const fault_case cases[] = {
-        {"no permission to open", "6:open:EACCES", "artsift: cannot read article \"spool/6\"\n", {4, 5, 7}, "5\r\n"},
-        {"no descriptor left", "6:open:EMFILE", "artsift: cannot read article \"spool/6\"\n", {4, 5, 7}, "5\r\n"},
-        {"an I/O error on reading", "6:read:EIO", "artsift: cannot read article \"spool/6\"\n", {4, 5, 7}, "5\r\n"},
+        {"no permission to open", "6:open:EACCES", "artsift: cannot read article \"spool/6\": Permission denied\n",
+         {4, 5, 7}, "5\r\n"},
+        {"no descriptor left", "6:open:EMFILE", "artsift: cannot read article \"spool/6\": Too many open files\n",
+         {4, 5, 7}, "5\r\n"},
+        {"an I/O error on reading", "6:read:EIO", "artsift: cannot read article \"spool/6\": Input/output error\n",
+         {4, 5, 7}, "5\r\n"},
         {"two of them: below the lowest", "7:read:EIO,5:open:EACCES",
-         "artsift: cannot read article \"spool/5\"\nartsift: cannot read article \"spool/7\"\n", {4, 6}, "4\r\n"},
-        {"never below the last search number", "4:open:EACCES", "artsift: cannot read article \"spool/4\"\n",
+         "artsift: cannot read article \"spool/5\": Permission denied\n"
+         "artsift: cannot read article \"spool/7\": Input/output error\n",
+         {4, 6}, "4\r\n"},
+        {"never below the last search number", "4:open:EACCES",
+         "artsift: cannot read article \"spool/4\": Permission denied\n",
          {5, 6, 7}, "3\r\n"},
     };
     spool({2, 3, 4, 5, 6, 7});

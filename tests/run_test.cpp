@@ -193,14 +193,16 @@ TEST_F(RunTest, ATypoThatPassesASwitchOverIsTold)
         std::string message;  // after the banner
         std::string batch;
     } cases[] = {
-        {"a misspelt key", "/archve='y' /archive='x'\n", {}, unknown + "/archve, ignored\n", batch_row(1, "")},
+        {"a misspelt key", "/archve='y' /archive='x'\n", {}, unknown + "/archve, ignored; did you mean /archive?\n", batch_row(1, "")},
         {"a drive letter without quotes", "/archive='x' /file=c:/f.zip\n", {},
-         unknown + "/f.zip, ignored\n", batch_row(1, "", "\\f.zip")},
+         "artsift: \"cfg\" line 2: /file=c:/f.zip holds \"/\" outside quotes, so each \"/\" in it also starts a "
+         "switch, and /file takes \"/f.zip\"; quote a path that holds \"/\", as in /file='c:/f.zip'\n",
+         batch_row(1, "", "\\f.zip")},
         {"a switch without its slash", "file='a.zip'\n/archive='x'\n", {},
          "artsift: \"cfg\" line 2: text \"file='a.zip'\" outside any switch, ignored\n", batch_row(1, "")},
         {"a word after a value", "/archive='x' unix1.faq\n", {},
          "artsift: \"cfg\" line 2: text \"unix1.faq\" outside any switch, ignored\n", batch_row(1, "")},
-        {"in the parameters", "/archive='x'\n", {"/nolst"}, "artsift: command line: unknown switch /nolst, ignored\n",
+        {"in the parameters", "/archive='x'\n", {"/nolst"}, "artsift: command line: unknown switch /nolst, ignored; did you mean /nolast?\n",
          batch_row(1, "")},
         {"known keys in any order say nothing",
          "/commit=run /script=bat /numbers=16 /norun=0 /nolast=0 /temp='t/' /packer='p'\n/archive='x' /name=n\n",
@@ -228,16 +230,20 @@ TEST_F(RunTest, ASpoolThatCannotBeSearchedIsToldAndTheHelpAndVersionWordsAnswer)
     dir.mkdir("locked");
     chmod(dir.at("locked").c_str(), 0);
     const std::string cannot = "artsift: cannot search spool directory ";
+    const std::string missing = ": No such file or directory\n";
     const word_case cases[] = {
-        {"a spool that does not exist", {"cfg", "/dir='nospool/'"}, 1, cannot + "\"nospool/\"\n", "3\r\n"},
-        {"a spool that is a file", {"cfg", "/dir='notadir/'"}, 1, cannot + "\"notadir/\"\n", "3\r\n"},
+        {"a spool that does not exist", {"cfg", "/dir='nospool/'"}, 1, cannot + "\"nospool/\"" + missing, "3\r\n"},
+        {"a spool that is a file", {"cfg", "/dir='notadir/'"}, 1,
+         cannot + "\"notadir/\": Not a directory; /dir must name a folder\n", "3\r\n"},
         {"a missing spool with nolast keeps the saved number", {"cfg", "/dir='nospool/' /nolast"}, 1,
-         cannot + "\"nospool/\"\n", "3\r\n"},
+         cannot + "\"nospool/\"" + missing, "3\r\n"},
         {"a missing spool keeps the status of norun", {"cfg", "/dir='nospool/' /norun=4"}, 5,
-         cannot + "\"nospool/\"\n", "3\r\n"},
+         cannot + "\"nospool/\"" + missing, "3\r\n"},
         {"a missing spool with 32-bit numbers", {"cfg", "/dir='nospool/' /numbers=32"}, 1,
-         cannot + "\"nospool/\"\n", "3\r\n"},
-        {"a spool that cannot be read", {"cfg", "/dir='locked/'"}, 1, cannot + "\"locked/\"\n", "3\r\n"},
+         cannot + "\"nospool/\"" + missing, "3\r\n"},
+        {"a spool that cannot be read", {"cfg", "/dir='locked/'"}, 1,
+         cannot + "\"locked/\": Permission denied; run artsift as a user who may read it, such as news\n",
+         "3\r\n"},
         {"an empty spool is searched and says nothing", {"cfg", "/dir='empty/' /nolast"}, 1, "", "0\r\n"},
         {"--version", {"--version"}, 0, "", "3\r\n"},
         {"--help", {"--help"}, 0, "", "3\r\n"},

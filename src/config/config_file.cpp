@@ -25,8 +25,9 @@ char line[LINESIZE];
 // The line as it was read, before the parser cut it up, for the text of a warning.
 char raw[LINESIZE];
 
-// The longest text of a stray word that a warning shows.
+// The longest text of a stray word that a warning shows, and of a switch with its value.
 const size_t WORDSHOWN = 64;
+const size_t SWITCHSHOWN = 128;
 
 // Room for the name of a line in messages: the configuration file's path and the line number.
 const size_t ORIGINSIZE = LINESIZE + 32;
@@ -65,13 +66,13 @@ int build_parameters_line(int count, char **parameters)
     return 0;
 }
 
-// Copies into `word` the word of the raw line that starts at `offset`, up to a blank, a comment
-// or the end of the line outside quotes, and at most WORDSHOWN - 1 bytes of it.
-void stray_word(size_t offset, char (&word)[WORDSHOWN])
+// Copies into `word` (of `size` bytes) the word of the raw line that starts at `offset`, up to a
+// blank, a comment or the end of the line outside quotes, and at most `size` - 1 bytes of it.
+void stray_word(size_t offset, char *word, size_t size)
 {
     size_t n = 0;
     char quote = '\0';
-    for (const char *p = raw + offset; *p != '\0' && n < WORDSHOWN - 1; ++p) {
+    for (const char *p = raw + offset; *p != '\0' && n < size - 1; ++p) {
         if (quote == '\0' && (is_white(*p) || *p == '#' || *p == ';'))
             break;
         if (*p == quote)
@@ -83,19 +84,80 @@ void stray_word(size_t offset, char (&word)[WORDSHOWN])
     word[n] = '\0';
 }
 
+// Returns the entry in whose value, at a "/" outside quotes, the name of entry `i` starts, or
+// -1. The parser starts a switch at such a "/" and leaves the value running on past it, to the
+// blank or the "=" or ":" that ends it, so the value keeps its "/" and names the switch as well.
+int holder_of(int i)
+{
+    const char *name = switches.names[i];
+    if (name == nullptr)
+        return -1;
+    for (int j = i - 1; j >= 0; --j) {
+        const char *value = switches.values[j];
+        if (switches.names[j] != nullptr && value != nullptr && value < name && name <= value + strlen(value))
+            return j;
+    }
+    return -1;
+}
+
+// Returns 1 when the value of entry `j` holds the name of a later entry, else 0.
+int holds_switches(int j)
+{
+    for (int i = j + 1; i < switches.count; ++i)
+        if (holder_of(i) == j)
+            return 1;
+    return 0;
+}
+
+// Tells once of the value of entry `j` that holds "/" outside quotes what the run makes of it:
+// the value that the switch takes, when it is one the line applies, and the quotes that keep it
+// whole.
+void warn_unquoted(const char *origin, int j)
+{
+    const char *name = switches.names[j];
+    char written[SWITCHSHOWN], value[SWITCHSHOWN];
+    stray_word(static_cast<size_t>(name - 1 - line), written, sizeof written);
+    stray_word(static_cast<size_t>(name + strlen(name) + 1 - line), value, sizeof value);
+    fprintf(stderr, "%s: %s: %s holds \"/\" outside quotes, so each \"/\" in it also starts a switch", PROGRAM_NAME,
+            origin, written);
+    if (is_known_key(name) && switch_index(name) == j)
+        fprintf(stderr, ", and /%s takes \"%s\"", name, switches.values[j]);
+    fprintf(stderr, "; quote a path that holds \"/\"");
+    if (strpbrk(value, "'\"") == nullptr)
+        fprintf(stderr, ", as in /%s='%s'", name, value);
+    fprintf(stderr, "\n");
+}
+
 // Tells on standard error of what the line just applied holds that the run passes over: a
-// switch with no meaning (a misspelt name), and text outside any switch (a switch without its
-// slash). Either would otherwise lose the setting or row that was meant without a word.
+// switch with no meaning (a misspelt name, with the known one it is nearest to), a "/" outside
+// quotes in a value (a path not quoted), and text outside any switch (a switch without its
+// slash). Each would otherwise lose the setting or row that was meant without a word.
 void warn_ignored(const char *origin)
 {
     for (int i = 0; i < switches.count; ++i) {
         const char *name = switches.names[i];
-        if (name != nullptr && !is_known_key(name))
-            fprintf(stderr, "%s: %s: unknown switch /%s, ignored\n", PROGRAM_NAME, origin, name);
+        if (name == nullptr)
+            continue;
+        if (holds_switches(i))
+            warn_unquoted(origin, i);
+        if (holder_of(i) >= 0) {
+            // Told with the value it stands in; a known name there is read as its switch.
+            if (is_known_key(name) && switch_index(name) == i)
+                fprintf(stderr, "%s: %s: the \"/%s\" in the value of /%s is read as the switch /%s as well\n",
+                        PROGRAM_NAME, origin, name, switches.names[holder_of(i)], name);
+            continue;
+        }
+        if (is_known_key(name))
+            continue;
+        const char *nearest = nearest_key(name);
+        fprintf(stderr, "%s: %s: unknown switch /%s, ignored", PROGRAM_NAME, origin, name);
+        if (nearest != nullptr)
+            fprintf(stderr, "; did you mean /%s?", nearest);
+        fprintf(stderr, "\n");
     }
     if (switches.stray != nullptr) {
         char word[WORDSHOWN];
-        stray_word(static_cast<size_t>(switches.stray - line), word);
+        stray_word(static_cast<size_t>(switches.stray - line), word, sizeof word);
         fprintf(stderr, "%s: %s: text \"%s\" outside any switch, ignored\n", PROGRAM_NAME, origin, word);
     }
 }

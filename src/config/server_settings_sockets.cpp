@@ -8,6 +8,7 @@
 #include "common/stop.h"
 #include "config/settings.h"
 #include "platform/dir_search.h"
+#include "platform/host_failure.h"
 #include "platform/same_file.h"
 #include "platform/text_file.h"
 
@@ -149,7 +150,11 @@ void mark_fetch_dir(const char *dir)
     char path[PATHSIZE];
     text_file *f = join(path, dir, FETCH_DIR_MARK) == 0 ? text_open(path, "wb") : nullptr;
     int written = f != nullptr && text_write(f, MARK_TEXT, sizeof MARK_TEXT - 1) == 0;
-    if (f == nullptr || text_close(f) < 0 || !written)
+    // The host's reason is told for an open it refused; a write that failed has none kept.
+    if (f == nullptr)
+        stop_run(1, "cannot write \"%s%s\", which marks /dir as the folder of fetched articles: %s\n", dir,
+                 FETCH_DIR_MARK, host_failure_text());
+    if (text_close(f) < 0 || !written)
         stop_run(1, "cannot write \"%s%s\", which marks /dir as the folder of fetched articles\n", dir,
                  FETCH_DIR_MARK);
 }

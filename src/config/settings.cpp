@@ -355,6 +355,40 @@ int is_known_key(const char *key)
     return 0;
 }
 
+namespace {
+
+// Returns 1 when at most `edits` edits (a letter added, dropped or changed, or two neighbours
+// swapped) turn `a` into `b`, else 0. Letters alike at the start need no edit, so only the first
+// that differ are tried each way.
+int within_edits(const char *a, const char *b, unsigned edits)
+{
+    while (*a != '\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    if (*a == '\0' || *b == '\0')
+        return strlen(a) + strlen(b) <= edits;
+    if (edits == 0)
+        return 0;
+    --edits;
+    return within_edits(a + 1, b + 1, edits) || within_edits(a + 1, b, edits) || within_edits(a, b + 1, edits) ||
+           (a[1] == b[0] && b[1] == a[0] && within_edits(a + 2, b + 2, edits));
+}
+
+}  // namespace
+
+const char *nearest_key(const char *name)
+{
+    if (name[0] == '\0')
+        return nullptr;
+    const unsigned allowed = strlen(name) > 4 ? 2 : 1;
+    for (unsigned edits = 1; edits <= allowed; ++edits)
+        for (const config_key &k : KEYS)
+            if (within_edits(name, k.key, edits))
+                return k.key;
+    return nullptr;
+}
+
 const char *keys_help()
 {
     return KEYS_HELP;

@@ -75,6 +75,12 @@ const char *apply_error();
 // Returns 1 when `key` names a switch that the configuration has a meaning for, else 0.
 int is_known_key(const char *key);
 
+// Returns the known switch nearest to the unknown `name` when one is near enough to be the one
+// meant: one edit away (a letter added, dropped or changed, or two neighbours swapped), or two
+// for a name of more than four letters; of two as near, the one checked first. Else null (also
+// for an empty name).
+const char *nearest_key(const char *name);
+
 // Returns the lines of the help text that show every switch of the configuration.
 const char *keys_help();
 

@@ -8,6 +8,7 @@
 #include "common/decimal.h"
 #include "common/stop.h"
 #include "config/settings.h"
+#include "platform/host_failure.h"
 #include "platform/run_lock.h"
 #include "platform/text_file.h"
 
@@ -43,9 +44,12 @@ void lock_last_search()
     int lock = run_lock(settings.last);
     if (lock == RUN_BUSY)
         stop_run(1, "another run is using \"%s\"\n", settings.last);
-    // Going on unlocked would let a second run read the number before this one saves it.
+    // Going on unlocked would let a second run read the number before this one saves it. What
+    // the host refused, and for a refusal who may take it, follow the name.
     if (lock == RUN_FAILED)
-        stop_run(1, "cannot take the lock file \"%s.lock\"\n", settings.last);
+        stop_run(1, "cannot take the lock file \"%s.lock\": %s%s\n", settings.last, host_failure_text(),
+                 host_failure_kind_of() == FAILURE_DENIED ? "; run artsift as a user who may write in its folder"
+                                                          : "");
 }
 
 uint32_t load_last_search()

@@ -2,6 +2,7 @@
 // mask. Every search has its own disk transfer area inside its find_data and sets it before
 // each call, so that a search started while another is open leaves the other's state alone.
 #include "platform/dir_search.h"
+#include "platform/host_failure.h"
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/dos_errors.h"
 
@@ -48,6 +49,7 @@ int find_first(const char *pattern, unsigned mask, find_data *fd)
     // "File not found" and "no more files" say the directory was searched; anything else
     // ("path not found" above all) that it could not be.
     if (found < 0 && found != -DOS_FILE_NOT_FOUND && found != -DOS_NO_MORE_FILES) {
+        host_failure_keep(-found);
         fd->handle = nullptr;
         return FIND_CANNOT_SEARCH;
     }
@@ -63,6 +65,7 @@ int find_next(find_data *fd)
     dos_regs r = {0x4F00, 0, 0, 0};
     int failed = dos_int21(&r) < 0;
     if (failed && r.ax != DOS_NO_MORE_FILES && r.ax != DOS_FILE_NOT_FOUND) {
+        host_failure_keep(static_cast<long>(r.ax));
         fd->handle = nullptr;
         return FIND_CANNOT_SEARCH;
     }

@@ -12,6 +12,7 @@
 // that opening it tells why it cannot be read. A read of the directory that fails ends the search
 // as one that could not list it.
 #include "platform/dir_search.h"
+#include "platform/host_failure.h"
 #include "platform/host_path.h"
 #include "platform/local_time.h"
 
@@ -99,6 +100,8 @@ int next_match(find_data *fd)
         return 0;
     }
     int failed = errno != 0;
+    if (failed)
+        host_failure_keep(errno);
     find_close(fd);
     return failed ? FIND_CANNOT_SEARCH : -1;
 }
@@ -114,13 +117,18 @@ int find_first(const char *pattern, unsigned mask, find_data *fd)
 
     char host[HOST_PATHSIZE];
     DIR *d = nullptr;
+    errno = ENAMETOOLONG;
     if (host_path(dir, host, sizeof host) != nullptr)
         d = opendir(*host != '\0' ? host : ".");
+    int first_error = errno;
     if (d == nullptr && (errno == ENOENT || errno == ENOTDIR) && dir_len > 0 &&
         host_path_folded(dir, host, sizeof host) != nullptr)
         d = opendir(host);
-    if (d == nullptr)
+    // The folded name is only a second try: what the name as written met is the reason.
+    if (d == nullptr) {
+        host_failure_keep(first_error);
         return FIND_CANNOT_SEARCH;
+    }
     fd->at_root = static_cast<unsigned char>(is_root(host));
     fd->handle = d;
     return next_match(fd);

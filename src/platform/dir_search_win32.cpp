@@ -7,6 +7,7 @@
 // Attributes: the low bits of the host's attributes are the DOS bits themselves (read-only,
 // hidden, system, directory, archive). Devices are not returned.
 #include "platform/dir_search.h"
+#include "platform/host_failure.h"
 #include "platform/host_path.h"
 #include "platform/local_time.h"
 
@@ -61,9 +62,12 @@ int match_from(find_data *fd, WIN32_FIND_DATAA *w)
         if (take(fd, *w) == 0)
             return 0;
     } while (FindNextFileA(static_cast<HANDLE>(fd->handle), w));
-    int failed = GetLastError() != ERROR_NO_MORE_FILES;
+    DWORD error = GetLastError();
     find_close(fd);
-    return failed ? FIND_CANNOT_SEARCH : -1;
+    if (error == ERROR_NO_MORE_FILES)
+        return -1;
+    host_failure_keep(static_cast<long>(error));
+    return FIND_CANNOT_SEARCH;
 }
 
 }  // namespace
@@ -79,13 +83,20 @@ int find_first(const char *pattern, unsigned mask, find_data *fd)
     dir[dir_len + 1] = '\0';
 
     char search_path[HOST_PATHSIZE];
-    if (host_path(dir, search_path, sizeof search_path) == nullptr)
+    if (host_path(dir, search_path, sizeof search_path) == nullptr) {
+        host_failure_keep(ERROR_FILENAME_EXCED_RANGE);
         return FIND_CANNOT_SEARCH;
+    }
     WIN32_FIND_DATAA w;
     HANDLE h = FindFirstFileA(search_path, &w);
     // "*" finds nothing only in an empty root; a missing directory says so with another error.
-    if (h == INVALID_HANDLE_VALUE)
-        return GetLastError() == ERROR_FILE_NOT_FOUND ? FIND_NONE : FIND_CANNOT_SEARCH;
+    if (h == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND)
+            return FIND_NONE;
+        host_failure_keep(static_cast<long>(error));
+        return FIND_CANNOT_SEARCH;
+    }
     // The host gives "." and ".." for subdirectories only, as DOS does; a drive given as c: alone
     // is that drive's current directory.
     fd->at_root = 0;
@@ -99,9 +110,12 @@ int find_next(find_data *fd)
         return -1;
     WIN32_FIND_DATAA w;
     if (!FindNextFileA(static_cast<HANDLE>(fd->handle), &w)) {
-        int failed = GetLastError() != ERROR_NO_MORE_FILES;
+        DWORD error = GetLastError();
         find_close(fd);
-        return failed ? FIND_CANNOT_SEARCH : -1;
+        if (error == ERROR_NO_MORE_FILES)
+            return -1;
+        host_failure_keep(static_cast<long>(error));
+        return FIND_CANNOT_SEARCH;
     }
     return match_from(fd, &w);
 }

@@ -2,6 +2,7 @@
 // written in place: DOS has no rename over an existing file, and one process at a time runs, so
 // there is nobody to see it half written.
 #include "platform/host_file.h"
+#include "platform/host_failure.h"
 #include "platform/dir_search.h"
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/dos_errors.h"
@@ -11,6 +12,7 @@ int host_open(const char *path, int mode)
     int h = mode == HOST_REPLACE ? dos_create(path) : dos_open(path);
     if (h >= 0)
         return h;
+    host_failure_keep(-h);
     if (mode == HOST_REPLACE)
         return -1;
     if (h == -DOS_FILE_NOT_FOUND || h == -DOS_PATH_NOT_FOUND)

@@ -6,6 +6,7 @@
 // (the close that does so, and the buffers, are in host_file_rename.cpp). Only where the
 // directory may not be written is a file rewritten in place.
 #include "platform/host_file.h"
+#include "platform/host_failure.h"
 #include "platform/host_path.h"
 #include "platform/replacement.h"
 
@@ -62,20 +63,27 @@ int open_to_read(const char *path, int listed)
     int fd = open_relative(host, flags);
     if (fd >= 0 || !gone(errno))
         return fd;
-    if (listed || host_path_folded(path, host, sizeof host) == nullptr)
-        return HOST_GONE;
-    fd = open(host, flags);
-    return fd >= 0 || !gone(errno) ? fd : HOST_GONE;
+    // What the name as written met is the reason, whatever the other case meets.
+    int error = errno;
+    if (!listed && host_path_folded(path, host, sizeof host) != nullptr) {
+        fd = open(host, flags);
+        if (fd >= 0 || !gone(errno))
+            return fd;
+    }
+    errno = error;
+    return HOST_GONE;
 }
 
 // Opens the file that is to replace the host file `path`, or the device or FIFO it names.
 int open_to_replace(const char *path)
 {
     replacement *r = replacement_slot();
+    errno = r == nullptr ? EMFILE : ENOENT;
     if (r == nullptr || host_path_to_write(path, r->target) == nullptr)
         return -1;
     struct stat st;
     int exists = lstat(r->target, &st) == 0;
+    errno = EISDIR;
     if (exists && S_ISDIR(st.st_mode))
         return -1;
     // A device or a FIFO is written where it is; there is nothing to replace.
@@ -84,6 +92,7 @@ int open_to_replace(const char *path)
     // A file that may not be written is not replaced either, as it could not be rewritten.
     if (exists && S_ISREG(st.st_mode) && access(r->target, W_OK) < 0)
         return -1;
+    errno = ENAMETOOLONG;
     if (name_replacement(r) < 0)
         return -1;
     // What a killed run left under the new file's name, a link included, goes first.
@@ -112,7 +121,10 @@ void make_blocking(int fd)
 
 int host_open(const char *path, int mode)
 {
-    return mode == HOST_REPLACE ? open_to_replace(path) : open_to_read(path, mode == HOST_READ_LISTED);
+    int fd = mode == HOST_REPLACE ? open_to_replace(path) : open_to_read(path, mode == HOST_READ_LISTED);
+    if (fd < 0)
+        host_failure_keep(errno);
+    return fd;
 }
 
 long host_read(int fd, char *buf, size_t size)
@@ -122,10 +134,14 @@ long host_read(int fd, char *buf, size_t size)
         if (got >= 0)
             return static_cast<long>(got);
         // A FIFO or a device with nothing to give now is not waited for.
-        if (errno == EISDIR || errno == EAGAIN)
+        if (errno == EISDIR || errno == EAGAIN) {
+            host_failure_keep(errno == EISDIR ? EISDIR : FAILURE_NOT_A_FILE);
             return HOST_NOT_A_FILE;
-        if (errno != EINTR)
+        }
+        if (errno != EINTR) {
+            host_failure_keep(errno);
             return -1;
+        }
     }
 }
 
@@ -135,10 +151,12 @@ long host_write(int fd, const char *buf, size_t size)
         ssize_t put = write(fd, buf, size);
         if (put >= 0)
             return static_cast<long>(put);
-        if (errno == EAGAIN)
+        if (errno == EAGAIN) {
             make_blocking(fd);
-        else if (errno != EINTR)
+        } else if (errno != EINTR) {
+            host_failure_keep(errno);
             return -1;
+        }
     }
 }
 

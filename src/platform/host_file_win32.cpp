@@ -5,6 +5,7 @@
 // the old one, moved over it when it is kept, so that a kill leaves the old file or the new one
 // (the close that does so, and the buffers, are in host_file_rename.cpp).
 #include "platform/host_file.h"
+#include "platform/host_failure.h"
 #include "platform/host_path.h"
 #include "platform/replacement.h"
 
@@ -13,6 +14,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <io.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 namespace {
@@ -22,16 +24,19 @@ const int WRITE_FLAGS = _O_BINARY | _O_NOINHERIT | _O_WRONLY | _O_CREAT | _O_TRU
 int open_to_replace(const char *path)
 {
     replacement *r = replacement_slot();
+    _doserrno = r == nullptr ? ERROR_TOO_MANY_OPEN_FILES : ERROR_PATH_NOT_FOUND;
     if (r == nullptr || host_path_to_write(path, r->target) == nullptr)
         return -1;
     DWORD attributes = GetFileAttributesA(r->target);
     if (attributes != INVALID_FILE_ATTRIBUTES) {
+        _doserrno = ERROR_ACCESS_DENIED;
         if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
             return -1;
         // A device is written where it is; there is nothing to replace.
         if (attributes & FILE_ATTRIBUTE_DEVICE)
             return _open(r->target, WRITE_FLAGS, _S_IREAD | _S_IWRITE);
     }
+    _doserrno = ERROR_FILENAME_EXCED_RANGE;
     if (name_replacement(r) < 0)
         return -1;
     DeleteFileA(r->temp);
@@ -41,13 +46,11 @@ int open_to_replace(const char *path)
     return fd;
 }
 
-}  // namespace
-
-int host_open(const char *path, int mode)
+// Opens `path` to read as host_open says.
+int open_to_read(const char *path)
 {
-    if (mode == HOST_REPLACE)
-        return open_to_replace(path);
     char host[HOST_PATHSIZE];
+    _doserrno = ERROR_FILENAME_EXCED_RANGE;
     if (host_path(path, host, sizeof host) == nullptr)
         return -1;
     int fd = _open(host, _O_BINARY | _O_NOINHERIT | _O_RDONLY);
@@ -59,6 +62,19 @@ int host_open(const char *path, int mode)
     DWORD attributes = GetFileAttributesA(host);
     int directory = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
     return directory ? HOST_NOT_A_FILE : -1;
+}
+
+}  // namespace
+
+int host_open(const char *path, int mode)
+{
+    // The C runtime leaves the system's own error code in _doserrno, and a refusal of the body's
+    // own says it there too.
+    _doserrno = 0;
+    int fd = mode == HOST_REPLACE ? open_to_replace(path) : open_to_read(path);
+    if (fd < 0)
+        host_failure_keep(static_cast<long>(_doserrno));
+    return fd;
 }
 
 long host_read(int fd, char *buf, size_t size)

@@ -1,6 +1,7 @@
 // The run lock on a Windows host: the lock file is held open with no sharing, which Windows lets
 // go of when the process ends. A lock file that may only be read is held open to read.
 #include "platform/run_lock.h"
+#include "platform/host_failure.h"
 #include "platform/host_path.h"
 
 #include <windows.h>
@@ -10,8 +11,10 @@ int run_lock(const char *path)
     char host[HOST_PATHSIZE], lock[HOST_PATHSIZE];
     if (host_path_to_write(path, host) == nullptr)
         return RUN_UNLOCKED;
-    if (path_with_suffix(host, RUN_LOCK_SUFFIX, lock, sizeof lock) == nullptr)
+    if (path_with_suffix(host, RUN_LOCK_SUFFIX, lock, sizeof lock) == nullptr) {
+        host_failure_keep(ERROR_FILENAME_EXCED_RANGE);
         return RUN_FAILED;
+    }
     DWORD attributes = GetFileAttributesA(host);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
         return RUN_UNLOCKED;
@@ -21,11 +24,16 @@ int run_lock(const char *path)
     DWORD error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
     if (error == ERROR_ACCESS_DENIED) {
         h = CreateFileA(lock, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+        // One that is not there could not be made: the refusal is the reason.
+        DWORD again = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+        error = again == ERROR_FILE_NOT_FOUND ? error : again;
     }
     if (h != INVALID_HANDLE_VALUE)
         return RUN_LOCKED;
     if (error == ERROR_SHARING_VIOLATION)
         return RUN_BUSY;
-    return error == ERROR_PATH_NOT_FOUND ? RUN_UNLOCKED : RUN_FAILED;
+    if (error == ERROR_PATH_NOT_FOUND)
+        return RUN_UNLOCKED;
+    host_failure_keep(static_cast<long>(error));
+    return RUN_FAILED;
 }

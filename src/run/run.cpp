@@ -14,6 +14,7 @@
 #include "config/settings.h"
 #include "output/batch.h"
 #include "output/last_search.h"
+#include "platform/host_failure.h"
 #include "platform/process.h"
 #include "run/sources.h"
 #include "select/select.h"
@@ -46,6 +47,15 @@ unsigned rows_found()
     for (unsigned i = 0; i < archive_table.count; ++i)
         rows += archive_table.rows[i].found != 0 ? 1 : 0;
     return rows;
+}
+
+// Returns what the message of a spool that cannot be searched adds to the host's reason `kind`:
+// what to do, where that is plain, else "".
+const char *search_advice(host_failure_kind kind)
+{
+    if (kind == FAILURE_DENIED)
+        return "; run artsift as a user who may read it, such as news";
+    return kind == FAILURE_NOT_DIRECTORY ? "; /dir must name a folder" : "";
 }
 
 // Ends a dry run: delivers the report and exits with the status the run would have had.
@@ -88,7 +98,8 @@ void run_program(int argc, char **argv)
     const article_source *source = open_source(&settings);
     scan_result found = scan_articles(source, last);
     if (!found.searched)
-        fprintf(stderr, "%s: cannot search %s\n", PROGRAM_NAME, source->where);
+        fprintf(stderr, "%s: cannot search %s: %s%s\n", PROGRAM_NAME, source->where, host_failure_text(),
+                search_advice(host_failure_kind_of()));
     if (settings.dryrun != 0)
         end_dry_run();
     // The folder that articles are fetched into is marked as artsift's before the first of them

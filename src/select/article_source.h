@@ -43,7 +43,8 @@ struct article_source {
     // Calls to->listed for every article of the source, in the listing's order; the source may
     // leave out the articles numbered `above` or lower, which the selection passes over anyway.
     // With to->wanted the source may fetch the wanted articles ahead of the listing. Returns 0,
-    // or -1 when the source cannot be listed whole (after the calls for what it gave).
+    // or -1 when the source cannot be listed whole (after the calls for what it gave), with the
+    // host's reason kept (platform/host_failure.h).
     int (*list)(void *own, uint32_t above, const article_listing *to);
 
     // Returns the path that the report names article `n` by, in a buffer the next call

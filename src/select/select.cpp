@@ -20,6 +20,7 @@
 #include "common/dospath.h"
 #include "common/stop.h"
 #include "config/settings.h"
+#include "platform/host_failure.h"
 #include "platform/listing_store.h"
 #include "select/header.h"
 
@@ -170,7 +171,8 @@ void take_article(selection *s, uint32_t n, const char *report_path, const char 
     }
     if (archive == nullptr) {
         if (unreadable) {
-            fprintf(stderr, "%s: cannot read article \"%s\"\n", PROGRAM_NAME, from->path(from->own, n));
+            fprintf(stderr, "%s: cannot read article \"%s\": %s\n", PROGRAM_NAME, from->path(from->own, n),
+                    host_failure_text());
             hold_below(s, n);
         } else if (empty) {
             judge_empty(s, n);

@@ -2,6 +2,7 @@
 // its owner may read, sent with AUTHINFO USER and PASS. The password is sent, never shown.
 #include "source/nntp/nntp_session.h"
 #include "common/stop.h"
+#include "platform/host_failure.h"
 #include "platform/private_file.h"
 
 #include <stdio.h>
@@ -33,12 +34,12 @@ void nntp_read_auth(nntp_session *s)
     const char *path = s->config->auth;
     int others = others_may_use(path);
     if (others < 0)
-        stop_run(1, "cannot open auth file \"%s\"\n", path);
+        stop_run(1, "cannot open auth file \"%s\": %s\n", path, host_failure_text());
     if (others > 0)
         stop_run(1, "auth file \"%s\" may be read by others: let only its owner read it (chmod 600)\n", path);
     text_file *f = text_open(path, "r");
     if (f == nullptr)
-        stop_run(1, "cannot open auth file \"%s\"\n", path);
+        stop_run(1, "cannot open auth file \"%s\": %s\n", path, host_failure_text());
     memset(s->user, 0, sizeof s->user);
     memset(s->password, 0, sizeof s->password);
     int good = text_gets(s->user, sizeof s->user, f) != nullptr && auth_line(s->user) == 0 &&
