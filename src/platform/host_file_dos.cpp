@@ -45,9 +45,9 @@ int host_remove(const char *path)
 
 namespace {
 
-// Zero-filled, so that the buffers take no room in the program file. Three sectors each: the
-// segment's heap holds the configuration's strings, and a larger buffer saves DOS few reads.
-char buffers[HOST_BUFFERS][1536];
+// Zero-filled, so that the buffers take no room in the program file. Two sectors each: the
+// segment's heap holds the configuration's strings, and DOS keeps sectors in buffers of its own.
+char buffers[HOST_BUFFERS][1024];
 
 }  // namespace
 
