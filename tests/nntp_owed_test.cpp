@@ -8,6 +8,7 @@
 #include "support/outcome.h"
 #include "support/scratch.h"
 #include "support/shim.h"
+#include "support/test_certs.h"
 
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
@@ -387,6 +388,27 @@ TEST(nntp_owed, capabilities_refused_and_a_login_without_a_password)
         expect_outcome({0, BANNER, "spool\\3 (a/one)\n", batch_row(3, "one"), "4\r\n"}, r, dir, c.what);
         EXPECT_EQ(whole_log(steps), server.finish()) << c.what;
     }
+}
+
+// The capabilities that count are those the server gives once TLS is on: one that offers HDR
+// only in the clear is listed with XHDR after STARTTLS.
+TEST(nntp_owed, the_capabilities_read_again_after_starttls_are_used)
+{
+    test_identity identity;
+    ASSERT_TRUE(make_test_identity(&identity));
+    std::vector<nntp_step> steps = {{"", "200 welcome\r\n"},
+                                    {"CAPABILITIES", "101 c\r\nVERSION 2\r\nREADER\r\nHDR\r\nSTARTTLS\r\n.\r\n"},
+                                    {"STARTTLS", "382 go ahead\r\n" + std::string(START_TLS)},
+                                    {"CAPABILITIES", "101 c\r\nVERSION 2\r\nREADER\r\n.\r\n"}};
+    for (const nntp_step &s : after_login("XHDR Archive-name 3-4", "221 h\r\n3 a/one\r\n4 other/faq\r\n.\r\n"))
+        steps.push_back(s);
+    scratch_dir dir;
+    nntp_server server(steps, identity);
+    prepare(dir, server.address(), 2, "/tls=starttls /cafile='ca.pem'");
+    dir.write("ca.pem", identity.ca);
+    run_result r = run_artsift(dir.path(), {"cfg"});
+    expect_outcome({0, BANNER, "spool\\3 (a/one)\n", batch_row(3, "one"), "4\r\n"}, r, dir);
+    EXPECT_EQ(whole_log(steps), server.finish());
 }
 
 // A loopback port of IPv6 that refuses every connection while the object lives: a socket bound
