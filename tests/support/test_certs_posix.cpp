@@ -28,7 +28,8 @@ bool make(key_and_cert &out, bool is_ca, unsigned char serial, const key_and_cer
 {
     time_t now = time(nullptr);
     if (gnutls_x509_privkey_init(&out.key) < 0 ||
-        gnutls_x509_privkey_generate(out.key, GNUTLS_PK_ECDSA, GNUTLS_CURVE_TO_BITS(GNUTLS_ECC_CURVE_SECP256R1), 0) < 0 ||
+        gnutls_x509_privkey_generate(out.key, GNUTLS_PK_ECDSA, GNUTLS_CURVE_TO_BITS(GNUTLS_ECC_CURVE_SECP256R1),
+                                     0) < 0 ||
         gnutls_x509_crt_init(&out.crt) < 0)
         return false;
     gnutls_x509_crt_t crt = out.crt;

@@ -104,9 +104,10 @@ int nntp_owed_gather(nntp_session *s, uint32_t above)
     } while ((found = find_next(&entry)) == 0);
     memset(s->owed_state, NOTED, sizeof s->owed_state);
     if (dropped)
-        fprintf(stderr, "%s: more than %u articles fetched into /dir \"%s\" lie above the saved number; those below %u are not judged again\n",
-                PROGRAM_NAME, static_cast<unsigned>(NNTP_OWED_ROOM), s->config->dir,
-                static_cast<unsigned>(s->owed[0]));
+        fprintf(stderr,
+                "%s: more than %u articles fetched into /dir \"%s\" lie above the saved number; those below %u are "
+                "not judged again\n",
+                PROGRAM_NAME, static_cast<unsigned>(NNTP_OWED_ROOM), s->config->dir, static_cast<unsigned>(s->owed[0]));
     return found == FIND_CANNOT_SEARCH ? -1 : 0;
 }
 
