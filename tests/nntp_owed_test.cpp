@@ -261,6 +261,27 @@ TEST(nntp_owed, a_copy_that_cannot_be_read_holds_the_number)
     EXPECT_EQ(whole_log(steps), server.finish());
 }
 
+// More copies than one run looks at: the newest are judged, and the run says which are not.
+TEST(nntp_owed, more_copies_than_a_run_looks_at_are_told)
+{
+    std::vector<nntp_step> steps = {{"", "200 welcome\r\n"},
+                                    {"CAPABILITIES", CAPS_HDR},
+                                    {GROUP, "211 0 1031 1030 news.answers\r\n"},
+                                    {"QUIT", "205 bye\r\n"}};
+    scratch_dir dir;
+    nntp_server server(steps);
+    prepare(dir, server.address(), 2);
+    for (unsigned n = 3; n <= 1030; ++n)
+        dir.write("spool/" + std::to_string(n), n == 1030 ? ARTICLE_5 : n == 4 ? ARTICLE_6 : "Subject: x\n");
+    run_result r = run_artsift(dir.path(), {"cfg"});
+    expect_outcome({0,
+                    std::string(BANNER) + "artsift: more than 1024 articles fetched into /dir \"spool/\" lie above the "
+                                          "saved number; those below 7 are not judged again\n",
+                    "spool\\1030 (a/one)\n", batch_row(1030, "one"), "1030\r\n"},
+                   r, dir);
+    EXPECT_EQ(whole_log(steps), server.finish());
+}
+
 // A high mark below the saved number (the group renumbered, or moved to another server) stops
 // the run, naming the group and both numbers and saying what to do; the number is kept. An empty
 // group that gives no numbers says nothing of them.
