@@ -6,7 +6,9 @@
 # report on descriptor 3, which the test collects into one log per run in the build folder.
 # A memcheck error makes that run end with status 99, which fails its test; afterwards every log
 # must say "0 errors", and the only blocks left at exit may be the string pool's, which stay
-# reachable from its static pointer. Definite, indirect and possible leaks are errors.
+# reachable from its static pointer, and in a run that asks for TLS those that loading and using
+# GnuTLS leave (each taken under net_tls_linux.cpp). Definite, indirect and possible leaks are
+# errors.
 #
 #   tests/valgrind.sh [build folder]      (default build-valgrind at the top of the work tree)
 set -euo pipefail
@@ -54,9 +56,9 @@ for log in "${reports[@]}"; do
         bad=1
         continue
     fi
-    # Every block still in use at exit must have been taken by the string pool.
+    # Every block still in use at exit must have been taken by the string pool, or by GnuTLS.
     if ! awk '/are still reachable in loss record/ { inrec = 1; pool = 0; next }
-              inrec && /mkstring/ { pool = 1 }
+              inrec && /mkstring|net_tls_linux/ { pool = 1 }
               inrec && /^==[0-9]+== *$/ { if (!pool) bad = 1; inrec = 0 }
               END { exit bad }' "$log"; then
         echo "== a block other than the string pool's is left at exit in $log" >&2
@@ -65,4 +67,4 @@ for log in "${reports[@]}"; do
     fi
 done
 [ $bad -eq 0 ] || exit 1
-echo "== valgrind: ${#reports[@]} runs of artsift under memcheck: no error, no leak; only the string pool's blocks left at exit"
+echo "== valgrind: ${#reports[@]} runs of artsift under memcheck: no error, no leak; only the string pool's (and GnuTLS's) blocks left at exit"

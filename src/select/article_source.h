@@ -54,7 +54,7 @@ struct article_source {
 
     // Returns article `n` opened to read; null when it cannot be opened, with `*unreadable` 1 when
     // it is there but cannot be read and 0 when it has gone. Null for a source whose listing
-    // gives every article's Archive-name.
+    // gives every article's Archive-name; called only for an article the listing gave without.
     text_file *(*open)(void *own, uint32_t n, int *unreadable);
 
     // Puts in `*age` the seconds from the last change of article `n` to the clock (negative for a

@@ -28,18 +28,22 @@
 //                       directory fail with EIO, as a disk going bad would make them.
 //   SHIM_OPENDIR_FAIL=N  the Nth directory opened by path cannot be opened (EACCES), as when the
 //                       spool's permissions change between two listings.
+//   SHIM_RESOLVE=NAME:PORT  the host name NAME resolves to ::1 at port PORT first, then to
+//                       127.0.0.1 at the port asked for, as a name with both loopbacks does.
 //   SHIM_LOG=FILE       at exit, FILE gets a line "opendir PATH" for every directory opened by
 //                       path, in order, and "helpers opened articles" if a helper thread did.
 // Articles are what the program opens relative to an open directory (openat), and the names
 // whose status it takes. Beyond the articles, the listings and the directories named above, only
-// files opened by path (the .new and read-only refusals) and renames (the kill, the signal and
-// the window) are touched. The settings are read once, when the double is loaded. Only the
-// program's main thread is seen: the calls of a helper thread (the read-ahead) go straight to the
-// host, renames aside, so that what happens to the scan does not depend on the helper's pace.
+// files opened by path (the .new and read-only refusals), renames (the kill, the signal and
+// the window) and the look-up of the one name are touched. The settings are read once, when the
+// double is loaded. Only the program's main thread is seen: the calls of a helper thread (the
+// read-ahead) go straight to the host, renames aside, so that what happens to the scan does not
+// depend on the helper's pace.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -96,12 +100,13 @@ void split(const char *text, name_list *l)
 enum setting_id {
     ARRIVE_FROM, ARRIVE_AFTER, ARRIVE_HIDDEN, FAIL, VANISH, FIFO, LOCK_PROBE, KILL_AT_RENAME,
     SIGNAL_AFTER_RENAME, WINDOW_LOG, DENY_NEW, READ_ONLY, SLOW_US, LIST_FAIL_AFTER, OPENDIR_FAIL, LOG,
-    SETTINGS
+    RESOLVE, SETTINGS
 };
 const char *const SETTING_NAMES[SETTINGS] = {
     "SHIM_ARRIVE_FROM", "SHIM_ARRIVE_AFTER", "SHIM_ARRIVE_HIDDEN", "SHIM_FAIL", "SHIM_VANISH", "SHIM_FIFO",
     "SHIM_LOCK_PROBE", "SHIM_KILL_AT_RENAME", "SHIM_SIGNAL_AFTER_RENAME", "SHIM_WINDOW_LOG", "SHIM_DENY_NEW",
     "SHIM_READ_ONLY", "SHIM_SLOW_US", "SHIM_LIST_FAIL_AFTER", "SHIM_OPENDIR_FAIL", "SHIM_LOG",
+    "SHIM_RESOLVE",
 };
 struct setting {
     const char *text;
@@ -536,6 +541,35 @@ int rename(const char *from, const char *to)
     if (after != nullptr && renames == number(SIGNAL_AFTER_RENAME) && strchr(after, ':') != nullptr)
         kill(getpid(), atoi(strchr(after, ':') + 1));
     return result;
+}
+
+// The look-up of SHIM_RESOLVE's name: its two addresses, each as the host's resolver gives a
+// numeric one, in one list that freeaddrinfo releases node by node.
+int getaddrinfo(const char *node, const char *service, const struct addrinfo *hints, struct addrinfo **res)
+{
+    auto real = next<int (*)(const char *, const char *, const struct addrinfo *, struct addrinfo **)>("getaddrinfo");
+    const char *resolve = text(RESOLVE);
+    const char *colon = resolve != nullptr ? strrchr(resolve, ':') : nullptr;
+    if (node == nullptr || colon == nullptr || strncmp(node, resolve, static_cast<size_t>(colon - resolve)) != 0 ||
+        node[colon - resolve] != '\0')
+        return real(node, service, hints, res);
+    struct addrinfo numeric = {};
+    numeric.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+    numeric.ai_socktype = SOCK_STREAM;
+    struct addrinfo *six = nullptr, *four = nullptr;
+    int r = real("127.0.0.1", service, &numeric, &four);
+    if (r != 0)
+        return r;
+    if (real("::1", colon + 1, &numeric, &six) != 0 || six == nullptr) {
+        *res = four;
+        return 0;
+    }
+    struct addrinfo *tail = six;
+    while (tail->ai_next != nullptr)
+        tail = tail->ai_next;
+    tail->ai_next = four;
+    *res = six;
+    return 0;
 }
 
 int close(int fd)

@@ -1,9 +1,12 @@
 // Test support: a scripted news server on the loopback, for runs of the program against a server
 // that does on demand what a real one will not: drop the connection at a given step, answer with
 // garbage, a huge line or a wrong number, or never answer at all. It serves one connection in a
-// child process, following a table of the commands it expects and the replies it sends.
+// child process, following a table of the commands it expects and the replies it sends; given
+// an identity, it starts TLS where the script says, as a server does for STARTTLS.
 #ifndef ARTSIFT_TESTS_NNTP_SERVER_H
 #define ARTSIFT_TESTS_NNTP_SERVER_H
+
+#include "support/test_certs.h"
 
 #include <string>
 #include <vector>
@@ -11,6 +14,9 @@
 // What the server does in place of a reply.
 extern const char DROP[];   // closes the connection; at the end of a reply, after the rest of it
 extern const char HANG[];   // sends nothing more, and waits for the client to go
+// At the end of a reply: once the rest of it is sent, the server's side of a TLS handshake, with
+// the identity the server was given; the rest of the session goes over TLS.
+extern const char START_TLS[];
 
 // One step of the script: the command expected (its whole line without the line end; "" for
 // the greeting, which waits for no command), and the bytes sent back (line ends included), or
@@ -25,6 +31,8 @@ public:
     // Listens on 127.0.0.1 at a port of the system's choice and serves `script` to the first
     // client; a command that is not the one expected is answered "500 unexpected" and noted.
     explicit nntp_server(const std::vector<nntp_step> &script);
+    // The same, with the certificate and key of `tls` for the steps that start TLS.
+    nntp_server(const std::vector<nntp_step> &script, const test_identity &tls);
     ~nntp_server();
     nntp_server(const nntp_server &) = delete;
     nntp_server &operator=(const nntp_server &) = delete;
@@ -39,6 +47,7 @@ public:
     std::string finish();
 
 private:
+    nntp_server(const std::vector<nntp_step> &script, const test_identity *tls);
     int listen_fd = -1;
     unsigned listen_port = 0;
     int log_fd = -1;  // the read end of the pipe the child writes its log into

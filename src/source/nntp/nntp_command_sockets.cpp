@@ -106,6 +106,7 @@ nntp_group_range nntp_open_session(nntp_session *s)
     nntp_group_range range;
     if (nntp_group_numbers(s->line, s->line_len, &range) < 0)
         nntp_fail_with_line(s, "garbled reply");
+    s->group_high = range.high;
     if (range.count == 0 || range.low > range.high) {
         range.low = 1;
         range.high = 0;

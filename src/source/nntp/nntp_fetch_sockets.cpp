@@ -1,7 +1,8 @@
 // The fetch of an NNTP session: an article the rows found, written whole into its file in /dir
 // under the number that was asked for (never a name from the server), with the host's line ends
 // and its leading dots undone, and judged as it is written; a body line longer than the line
-// buffer is written through in pieces. Then the goodbye.
+// buffer is written through in pieces. An article that the server no longer gives is taken from
+// its copy in /dir, when an earlier run fetched it. Then the goodbye.
 #include "source/nntp/nntp_session.h"
 #include "common/article_path.h"
 #include "platform/host_file.h"
@@ -32,12 +33,16 @@ const char *nntp_path(void *own, uint32_t n)
 int nntp_fetch(void *own, uint32_t n, char *archive)
 {
     nntp_session *s = static_cast<nntp_session *>(own);
+    if (nntp_owed_stands_in(s, n))
+        return nntp_owed_judge(s, n, archive);
     char command[LINESIZE];
     char digits[PLAIN_SIZE];
     snprintf(command, sizeof command, "ARTICLE %s", plain_number(n, digits));
     int status = nntp_ask(s, command, command);
+    // An article gone since the listing may have its copy in /dir from an earlier fetch, which
+    // no batch file has archived yet, as it lies above the last number.
     if (status == 423 || status == 430)
-        return 1;
+        return nntp_owed_judge(s, n, archive);
     if (status != 220)
         nntp_fail_with_line(s, "");
     nntp_check_reply_number(s, n);

@@ -5,7 +5,8 @@
 // it is handed on, and the rest are judged by their lines (nntp_judge_sockets.cpp). A server with
 // none of them has every article judged by its lines. The range is listed a share at a time, so
 // that the articles left to judge fit their store. Articles above the high mark are left to the
-// next run. Every number the server sends must lie in the range asked and rise.
+// next run. Every number the server sends must lie in the range asked and rise. The copies in
+// /dir of the articles it no longer gives follow (nntp_owed_sockets.cpp).
 #include "source/nntp/nntp_session.h"
 #include "common/article_path.h"
 #include "common/chars.h"
@@ -171,6 +172,7 @@ void nntp_hand_on(nntp_session *s, const article_listing *to, uint32_t n, const 
         s->matched[at] = n;
         s->matched_fold[at] = nntp_fold(value_word(s->value, s->value + len, word));
     }
+    nntp_owed_listed(s, n);
     article_path(s->report, sizeof s->report, s->report_dir, n);
     to->listed(to->selection, nullptr, n, s->report, s->value);
 }
@@ -187,11 +189,24 @@ uint32_t nntp_earlier(void *own, uint32_t n, const char *archive)
 }
 
 // The listing is whole, so it is asked for once; the selection's read-ahead hint is not needed.
+// A high mark below the last number means that the group's numbers started again, here or on
+// another server: taking nothing would pass over everything up to the last number unsaid, and
+// taking the new numbers would match them against the old ones, so the run stops and says so.
+// The copies in /dir of articles the server no longer gives come after the server's own.
 int nntp_list(void *own, uint32_t above, const article_listing *to)
 {
     nntp_session *s = static_cast<nntp_session *>(own);
     s->first_wanted = above + 1 != 0 ? above + 1 : above;
     nntp_group_range range = nntp_open_session(s);
+    if (s->group_high != 0 && s->group_high < above) {
+        char reason[LINESIZE];
+        snprintf(reason, sizeof reason,
+                 "the group's highest article is %u, below the saved number %u, which is kept: if the group was "
+                 "renumbered or moved to this server, move the fetched articles out of /dir and run once with /nolast",
+                 static_cast<unsigned>(s->group_high), static_cast<unsigned>(above));
+        nntp_fail(s, reason);
+    }
+    int gathered = nntp_owed_gather(s, above);
     listing_way way = {UNKNOWN, 0, 0};
     for (uint32_t low = range.low; low <= range.high && low != 0;) {
         nntp_group_range share = range;
@@ -204,5 +219,6 @@ int nntp_list(void *own, uint32_t above, const article_listing *to)
         nntp_judge_bodies(s, to);
         low = share.high + 1;
     }
-    return 0;
+    nntp_owed_hand_on(s, to);
+    return gathered;
 }

@@ -2,7 +2,8 @@
 // file offers the others. The connection and its line reader (nntp_line_sockets.cpp), the commands
 // and their replies up to the group selected (nntp_command_sockets.cpp), the login and its auth
 // file (nntp_login_sockets.cpp), the listings (nntp_list_sockets.cpp), the judging of articles by their
-// lines (nntp_judge_sockets.cpp), and the fetch and the goodbye (nntp_fetch_sockets.cpp);
+// lines (nntp_judge_sockets.cpp), the copies in /dir that the server no longer gives
+// (nntp_owed_sockets.cpp), and the fetch and the goodbye (nntp_fetch_sockets.cpp);
 // nntp_source_sockets.cpp makes them an article source. Every function takes
 // the session and stops the run on a failure, naming the step under way.
 #ifndef ARTSIFT_SOURCE_NNTP_NNTP_SESSION_H
@@ -25,7 +26,8 @@ enum {
     NNTP_SHOWN = 160,        // bytes of a reply shown in a message
     NNTP_WINDOW = 16,        // HEAD or BODY commands in flight at a time
     NNTP_JUDGE_ROOM = 1024,  // articles listed at a time, each of which may need its lines read
-    NNTP_MATCH_ROOM = 1024   // the newest articles kept that were listed with an archive a row asks for
+    NNTP_MATCH_ROOM = 1024,  // the newest articles kept that were listed with an archive a row asks for
+    NNTP_OWED_ROOM = 1024    // the copies in /dir above the last number kept, the newest
 };
 
 extern const char NNTP_ARCHIVE_HEADER[];  // "Archive-name"
@@ -35,6 +37,7 @@ struct nntp_session {
     char host[SERVERSIZE];
     unsigned port;
     uint32_t first_wanted;  // the lowest number the listing asks for
+    uint32_t group_high;    // the group's high mark as GROUP gave it
 
     char in[NNTP_IN_SIZE];  // what was received and not yet read
     size_t in_at, in_len;
@@ -68,6 +71,12 @@ struct nntp_session {
     uint32_t matched[NNTP_MATCH_ROOM];
     uint32_t matched_fold[NNTP_MATCH_ROOM];
     unsigned matched_count;
+
+    // The copies in /dir numbered above the last number and at most the group's high mark, in
+    // rising order, each with what became of it (nntp_owed_sockets.cpp).
+    uint32_t owed[NNTP_OWED_ROOM];
+    unsigned char owed_state[NNTP_OWED_ROOM];
+    unsigned owed_count;
 };
 
 // Returns a number that the Archive-name `archive` gives in either case: equal for names equal
@@ -137,7 +146,29 @@ void nntp_judge_heads(nntp_session *s, const article_listing *to);
 // s->judged. An article the server says is not there is passed over.
 void nntp_judge_bodies(nntp_session *s, const article_listing *to);
 
+// Notes the copies in /dir numbered above `above` and at most s->group_high, the newest
+// NNTP_OWED_ROOM of them (saying so when there are more): articles fetched by an earlier run
+// whose batch file has not archived them yet. Returns 0, or -1 when the folder's listing broke
+// off (a folder that cannot be listed at all holds none).
+int nntp_owed_gather(nntp_session *s, uint32_t above);
+
+// Notes that the server's listing gave article `n`, so that its copy is not judged as well.
+void nntp_owed_listed(nntp_session *s, uint32_t n);
+
+// Hands on, judged from its copy by the spool's rule, every copy noted that the server's listing
+// did not give (the server has expired or cancelled the article); a copy that cannot be read is
+// handed on with no Archive-name, for the selection to open and hold the number below.
+void nntp_owed_hand_on(nntp_session *s, const article_listing *to);
+
+// Returns 1 when the copy of article `n` stands in for the server's article, else 0.
+int nntp_owed_stands_in(const nntp_session *s, uint32_t n);
+
+// Judges the copy of article `n` in /dir: returns 0 with the first word of its Archive-name in
+// `archive` (LINESIZE bytes; "" for none), or 1 when there is no copy that can be read.
+int nntp_owed_judge(nntp_session *s, uint32_t n, char *archive);
+
 // The article source's methods, `own` being the session.
+text_file *nntp_open(void *own, uint32_t n, int *unreadable);
 int nntp_list(void *own, uint32_t above, const article_listing *to);
 const char *nntp_path(void *own, uint32_t n);
 int nntp_fetch(void *own, uint32_t n, char *archive);

@@ -1,6 +1,8 @@
 // The news server source on the hosts with a network: one NNTP session (nntp_session.h) from the
 // listing to the last fetch, made an article source. Its listing is whole and gives every
-// article's Archive-name, as its first lines give it, so it has nothing to look up, open or age.
+// article's Archive-name, as its first lines give it, so it has nothing to look up or age; it
+// opens only a copy in /dir that stands in for an article the server no longer gives and that
+// could not be read, so that the selection holds the number below it.
 #include "source/nntp/nntp_source.h"
 #include "common/server_address.h"
 #include "common/stop.h"
@@ -13,7 +15,7 @@ namespace {
 
 nntp_session session;
 
-article_source nntp_source = {&session, "",         1,          nntp_list,    nullptr,    nullptr,
+article_source nntp_source = {&session, "",         1,          nntp_list,    nullptr,    nntp_open,
                               nullptr,  nntp_path, nntp_fetch, nntp_earlier, nntp_finish};
 
 }  // namespace
@@ -35,6 +37,8 @@ const article_source *nntp_source_open(const run_settings *config)
     s->held_cr = 0;
     s->writing = nullptr;
     s->matched_count = 0;
+    s->owed_count = 0;
+    s->group_high = 0;
     snprintf(s->where, sizeof s->where, "group \"%s\" on news server \"%s\"", config->group, config->server);
     nntp_source.where = s->where;
     return &nntp_source;
