@@ -255,8 +255,8 @@ TEST(nntp_owed, a_copy_that_cannot_be_read_holds_the_number)
     prepare(dir, server.address(), 2);
     dir.write("spool/5", ARTICLE_5);
     run_result r = run_artsift(dir.path(), {"cfg"}, with_shim({"SHIM_FAIL=5:open:EACCES"}));
-    expect_outcome({0, std::string(BANNER) + "artsift: cannot read article \"spool/5\": Permission denied\n", "spool\\6 (b/two)\n",
-                    batch_row(6, "two"), "4\r\n"},
+    expect_outcome({0, std::string(BANNER) + "artsift: cannot read article \"spool/5\": Permission denied\n",
+                    "spool\\6 (b/two)\n", batch_row(6, "two"), "4\r\n"},
                    r, dir);
     EXPECT_EQ(whole_log(steps), server.finish());
 }
