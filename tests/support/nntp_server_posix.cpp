@@ -15,6 +15,7 @@
 
 const char DROP[] = "\x01drop";  // also a suffix: the reply up to it is sent first
 const char HANG[] = "\x01hang";
+const char FOREVER[] = "\x01forever";
 
 namespace {
 
@@ -71,6 +72,18 @@ bool read_command(int fd, std::string &buffer, std::string &line)
         }
         // A reply that ends in DROP is sent as far as the mark, then the connection is closed.
         const std::string &reply = step.reply;
+        const size_t forever = reply.find(FOREVER);
+        if (forever != std::string::npos) {
+            send_all(fd, reply.substr(0, forever));
+            const std::string unit = reply.substr(forever + sizeof FOREVER - 1);
+            for (size_t at = 0; !unit.empty(); at = (at + 1) % unit.size()) {
+                if (send(fd, unit.data() + at, 1, MSG_NOSIGNAL) != 1)
+                    break;
+                usleep(1000);
+            }
+            ++i;
+            break;
+        }
         size_t mark = reply.size() >= sizeof DROP - 1 ? reply.size() - (sizeof DROP - 1) : 0;
         bool drops = reply.size() >= sizeof DROP - 1 && reply.compare(mark, std::string::npos, DROP) == 0;
         if (drops || reply == HANG) {
