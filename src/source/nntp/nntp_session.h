@@ -45,7 +45,7 @@ struct nntp_session {
     size_t in_at, in_len;
     char line[NNTP_REPLY_LINE];  // the line just read, without its line end
     size_t line_len;
-    int line_whole;  // 0 for a piece of a long body line that goes on
+    int line_whole;  // 0 for a piece of a long line that goes on, or a listing line cut
     int held_cr;     // a piece ended in a CR, which may start the line end
 
     long long session_deadline;  // net_now_ms readings by which the session, and the reply under
