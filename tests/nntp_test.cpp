@@ -543,7 +543,7 @@ TEST(nntp_faults, a_drop_at_every_step_names_it)
 // Replies that are garbled or hostile stop the run at their step, and write nothing outside /dir.
 TEST(nntp_faults, garbled_and_hostile_replies_stop_the_run)
 {
-    const std::string huge = "3 " + std::string(100000, 'x');
+    const std::string huge = "211 " + std::string(100000, 'x');
     const struct {
         const char *what;
         const char *step;  // the command of the HDR session whose reply is replaced ("": the greeting)
@@ -557,8 +557,8 @@ TEST(nntp_faults, garbled_and_hostile_replies_stop_the_run)
         {"group numbers garbled", "GROUP news.answers", "211 4 3 x news.answers\r\n",
          "GROUP news.answers: garbled reply: \"211 4 3 x news.answers\"", ""},
         {"a control byte shown safely", "GROUP news.answers", "411 no\x1b[2J group\r\n", "GROUP news.answers: 411 no?[2J group", ""},
-        {"a huge line", "HDR Archive-name 3-6", "225 h\r\n" + huge + "\r\n.\r\n",
-         "HDR Archive-name 3-6: garbled reply: a line longer than 8191 bytes: \"3 " + std::string(158, 'x') +
+        {"a huge status line", "GROUP news.answers", huge + "\r\n",
+         "GROUP news.answers: garbled reply: a line longer than 8191 bytes: \"211 " + std::string(156, 'x') +
              "...\"",
          ""},
         {"a path as the number", "HDR Archive-name 3-6", "225 h\r\n../x a/one\r\n.\r\n",

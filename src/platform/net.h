@@ -1,5 +1,6 @@
 // A connection to a news server: one TCP stream at a time, with TLS on it when asked, and a bound
-// on every wait. What goes over it (lines, replies, commands) is the caller's.
+// on every wait: the timeout, and a deadline the caller may set. What goes over it (lines,
+// replies, commands) is the caller's.
 #ifndef ARTSIFT_PLATFORM_NET_H
 #define ARTSIFT_PLATFORM_NET_H
 
@@ -34,6 +35,15 @@ int net_send(const char *data, size_t len);
 // the reason in net_error() (a reset, the timeout, a TLS failure). In TLS, a close that did not
 // end TLS first may have been cut short on the way, and is a failure.
 long net_receive(char *buf, size_t size);
+
+// Returns a reading of a clock that only goes forward, in milliseconds, as net_set_deadline takes
+// it. Hosts with sockets only, as net_set_deadline.
+long long net_now_ms();
+
+// Sets the moment (a net_now_ms reading) by which every wait of a send or a read ends, as well as
+// by the timeout, or none with 0; a wait that it ends fails with `reason` (cut to 159 bytes) as
+// net_error() gives it. It holds until set again, across connections.
+void net_set_deadline(long long at, const char *reason);
 
 // Closes the connection, if one is open. Never fails.
 void net_close();

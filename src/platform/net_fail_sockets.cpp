@@ -1,5 +1,5 @@
-// The failure text of a connection and its timeout, shared by the hosts with sockets, so that a
-// fault reads the same on each of them.
+// The failure text of a connection, its timeout and its deadline, shared by the hosts with
+// sockets, so that a fault reads the same on each of them.
 #include "platform/net.h"
 #include "platform/net_fail.h"
 
@@ -9,6 +9,8 @@
 namespace {
 
 unsigned timeout_seconds = 60;
+long long deadline_ms;  // 0: none
+char deadline_reason[160];
 char error_text[200];
 
 }  // namespace
@@ -21,6 +23,19 @@ void net_set_timeout(unsigned seconds)
 unsigned net_timeout()
 {
     return timeout_seconds;
+}
+
+void net_set_deadline(long long at, const char *reason)
+{
+    deadline_ms = at;
+    snprintf(deadline_reason, sizeof deadline_reason, "%s", reason);
+}
+
+long long net_wait_end(long long now, int *cut)
+{
+    long long end = now + timeout_seconds * 1000LL;
+    *cut = deadline_ms != 0 && deadline_ms < end;
+    return *cut ? deadline_ms : end;
 }
 
 int net_fail(const char *format, ...)
@@ -43,6 +58,8 @@ int net_fail_fault(net_fault fault, const char *other)
         return net_fail("the server closed the connection");
     case NET_FAULT_TIMED_OUT:
         return net_fail("no answer within %u s", timeout_seconds);
+    case NET_FAULT_OUT_OF_TIME:
+        return net_fail("%s", deadline_reason);
     case NET_FAULT_NETWORK_UNREACHABLE:
         return net_fail("the network is unreachable");
     case NET_FAULT_HOST_UNREACHABLE:

@@ -67,6 +67,11 @@ int net_connect(const char *host, unsigned port, int how, unsigned timeout, cons
     return 0;
 }
 
+long long net_now_ms()
+{
+    return net_host_clock_ms();
+}
+
 int net_start_tls(const char *host, const char *ca_file)
 {
     if (net_host_may_start_tls() < 0)

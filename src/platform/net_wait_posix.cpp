@@ -1,5 +1,5 @@
 // The waits of a POSIX host's connection, its clock, and the words for its socket errors: a poll
-// that a signal does not cut short, bounded by the connection's timeout.
+// that a signal does not cut short, bounded by the connection's timeout and its deadline.
 #include "platform/net_wait.h"
 #include "platform/net_fail.h"
 
@@ -72,5 +72,9 @@ int net_wait(int fd, int for_write)
 {
     if (fd < 0)
         return net_fail("not connected");
-    return net_wait_until(fd, for_write, net_clock_ms() + net_timeout() * 1000LL);
+    int cut;
+    long long end = net_wait_end(net_clock_ms(), &cut);
+    if (net_wait_until(fd, for_write, end) < 0)
+        return cut && net_clock_ms() >= end ? net_fail_fault(NET_FAULT_OUT_OF_TIME, "") : -1;
+    return 0;
 }

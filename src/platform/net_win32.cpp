@@ -1,6 +1,7 @@
 // Connections to a news server on Windows, with Winsock: one non-blocking socket, not inherited
-// by the programs the run starts, every wait a select bounded by the connection's timeout. The
-// steps that the hosts share are in net_sockets.cpp. TLS is not built into the Windows program.
+// by the programs the run starts, every wait a select bounded by the connection's timeout and
+// deadline. The steps that the hosts share are in net_sockets.cpp. TLS is not built into the
+// Windows program.
 #include "platform/net.h"
 #include "platform/net_fail.h"
 #include "platform/net_host.h"
@@ -50,9 +51,9 @@ int fail_code(int code)
 }
 
 // Waits until the socket can be written (`for_write` 1) or read (0), or until `until` (a
-// GetTickCount64 reading); returns 0, or -1 with the reason noted. A connect that fails shows
-// in the set of exceptions, and ends the wait too.
-int wait_until(int for_write, ULONGLONG until)
+// GetTickCount64 reading); returns 0, or -1 with the reason noted, `late` for a wait that
+// reached `until`. A connect that fails shows in the set of exceptions, and ends the wait too.
+int wait_until(int for_write, ULONGLONG until, net_fault late)
 {
     ULONGLONG now = GetTickCount64();
     ULONGLONG left = until > now ? until - now : 0;
@@ -66,7 +67,7 @@ int wait_until(int for_write, ULONGLONG until)
     t.tv_usec = static_cast<long>(left % 1000) * 1000;
     int n = select(0, for_write ? nullptr : &ready, for_write ? &ready : nullptr, &failed, &t);
     if (n == 0)
-        return net_fail_fault(NET_FAULT_TIMED_OUT, "");
+        return net_fail_fault(late, "");
     if (n == SOCKET_ERROR)
         return fail_code(WSAGetLastError());
     return 0;
@@ -141,7 +142,7 @@ int net_host_connect(const struct addrinfo *a, long long deadline)
         net_close();
         return fail_code(code);
     }
-    if (wait_until(1, static_cast<ULONGLONG>(deadline)) < 0) {
+    if (wait_until(1, static_cast<ULONGLONG>(deadline), NET_FAULT_TIMED_OUT) < 0) {
         net_close();
         return -1;
     }
@@ -191,7 +192,9 @@ long net_host_receive(char *buf, size_t size)
 
 int net_host_wait(int for_write)
 {
-    return wait_until(for_write, GetTickCount64() + net_timeout() * 1000ULL);
+    int cut;
+    long long end = net_wait_end(static_cast<long long>(GetTickCount64()), &cut);
+    return wait_until(for_write, static_cast<ULONGLONG>(end), cut ? NET_FAULT_OUT_OF_TIME : NET_FAULT_TIMED_OUT);
 }
 
 void net_close()

@@ -1,6 +1,6 @@
 // A test double of the host around a run, preloaded into the program (LD_PRELOAD), that makes the
-// races and passing faults of a news spool happen at a set point instead of by chance. Each is
-// set by an environment variable of the child:
+// races and passing faults of a news spool, and the pace of a news server, happen at a set point
+// instead of by chance. Each is set by an environment variable of the child:
 //   SHIM_ARRIVE_FROM=DIR SHIM_ARRIVE_AFTER=N SHIM_ARRIVE_HIDDEN=a,b
 //       after the first listing has given N entries, every file of DIR is moved into the listed
 //       directory; the ones named in SHIM_ARRIVE_HIDDEN are never given by that listing (as
@@ -32,13 +32,17 @@
 //                       127.0.0.1 at the port asked for, as a name with both loopbacks does.
 //   SHIM_LOG=FILE       at exit, FILE gets a line "opendir PATH" for every directory opened by
 //                       path, in order, and "helpers opened articles" if a helper thread did.
+//   SHIM_RECV_CLOCK_MS=N  the monotonic clock that the program reads runs N ms further ahead
+//                       for every recv that gives it bytes, as if each had come that long after
+//                       the one before: a server's pace in the program's time, whatever the
+//                       machine's, while every wait still lasts as long as the program asks.
 // Articles are what the program opens relative to an open directory (openat), and the names
 // whose status it takes. Beyond the articles, the listings and the directories named above, only
 // files opened by path (the .new and read-only refusals), renames (the kill, the signal and
-// the window) and the look-up of the one name are touched. The settings are read once, when the
-// double is loaded. Only the program's main thread is seen: the calls of a helper thread (the
-// read-ahead) go straight to the host, renames aside, so that what happens to the scan does not
-// depend on the helper's pace.
+// the window), the look-up of the one name, and the clock and recv for the server's pace are
+// touched. The settings are read once, when the double is loaded. Only the program's main thread
+// is seen: the calls of a helper thread (the read-ahead) go straight to the host, renames aside,
+// so that what happens to the scan does not depend on the helper's pace.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
@@ -50,6 +54,7 @@
 #include <string.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -100,13 +105,13 @@ void split(const char *text, name_list *l)
 enum setting_id {
     ARRIVE_FROM, ARRIVE_AFTER, ARRIVE_HIDDEN, FAIL, VANISH, FIFO, LOCK_PROBE, KILL_AT_RENAME,
     SIGNAL_AFTER_RENAME, WINDOW_LOG, DENY_NEW, READ_ONLY, SLOW_US, LIST_FAIL_AFTER, OPENDIR_FAIL, LOG,
-    RESOLVE, SETTINGS
+    RESOLVE, RECV_CLOCK_MS, SETTINGS
 };
 const char *const SETTING_NAMES[SETTINGS] = {
     "SHIM_ARRIVE_FROM", "SHIM_ARRIVE_AFTER", "SHIM_ARRIVE_HIDDEN", "SHIM_FAIL", "SHIM_VANISH", "SHIM_FIFO",
     "SHIM_LOCK_PROBE", "SHIM_KILL_AT_RENAME", "SHIM_SIGNAL_AFTER_RENAME", "SHIM_WINDOW_LOG", "SHIM_DENY_NEW",
     "SHIM_READ_ONLY", "SHIM_SLOW_US", "SHIM_LIST_FAIL_AFTER", "SHIM_OPENDIR_FAIL", "SHIM_LOG",
-    "SHIM_RESOLVE",
+    "SHIM_RESOLVE", "SHIM_RECV_CLOCK_MS",
 };
 struct setting {
     const char *text;
@@ -140,10 +145,19 @@ long renames = 0;
 long long last_rename_us = -1;
 std::atomic<long> helper_opens{0};
 
+std::atomic<long long> clock_ahead_ms{0};  // how far the recvs have put the clock ahead
+
+// The host's own clock, which the program's is ahead of.
+int real_clock(clockid_t id, struct timespec *t)
+{
+    static auto real = next<int (*)(clockid_t, struct timespec *)>("clock_gettime");
+    return real(id, t);
+}
+
 long long now_us()
 {
     struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    real_clock(CLOCK_MONOTONIC, &t);
     return t.tv_sec * 1000000LL + t.tv_nsec / 1000;
 }
 
@@ -570,6 +584,27 @@ int getaddrinfo(const char *node, const char *service, const struct addrinfo *hi
     tail->ai_next = four;
     *res = six;
     return 0;
+}
+
+ssize_t recv(int fd, void *buf, size_t size, int flags)
+{
+    static auto real = next<ssize_t (*)(int, void *, size_t, int)>("recv");
+    ssize_t n = real(fd, buf, size, flags);
+    if (n > 0)
+        clock_ahead_ms.fetch_add(number(RECV_CLOCK_MS));
+    return n;
+}
+
+int clock_gettime(clockid_t id, struct timespec *t)
+{
+    int r = real_clock(id, t);
+    const long long ahead = clock_ahead_ms.load();
+    if (r == 0 && id == CLOCK_MONOTONIC && ahead != 0) {
+        long long ns = t->tv_nsec + ahead % 1000 * 1000000LL;
+        t->tv_sec += static_cast<time_t>(ahead / 1000 + ns / 1000000000);
+        t->tv_nsec = static_cast<long>(ns % 1000000000);
+    }
+    return r;
 }
 
 int close(int fd)

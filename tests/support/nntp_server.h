@@ -1,8 +1,8 @@
 // Test support: a scripted news server on the loopback, for runs of the program against a server
 // that does on demand what a real one will not: drop the connection at a given step, answer with
-// garbage, a huge line or a wrong number, or never answer at all. It serves one connection in a
-// child process, following a table of the commands it expects and the replies it sends; given
-// an identity, it starts TLS where the script says, as a server does for STARTTLS.
+// garbage, a huge line or a wrong number, trickle, or never answer at all. It serves one
+// connection in a child process, following a table of the commands it expects and the replies it
+// sends; given an identity, it starts TLS where the script says, as a server does for STARTTLS.
 #ifndef ARTSIFT_TESTS_NNTP_SERVER_H
 #define ARTSIFT_TESTS_NNTP_SERVER_H
 
@@ -17,6 +17,9 @@ extern const char HANG[];   // sends nothing more, and waits for the client to g
 // At the end of a reply: once the rest of it is sent, the server's side of a TLS handshake, with
 // the identity the server was given; the rest of the session goes over TLS.
 extern const char START_TLS[];
+// In a reply, after what is sent first: what follows it is sent a byte at a time, a millisecond
+// apart, over and over until the client goes, as a server that trickles or never ends its reply.
+extern const char FOREVER[];
 
 // One step of the script: the command expected (its whole line without the line end; "" for
 // the greeting, which waits for no command), and the bytes sent back (line ends included), or

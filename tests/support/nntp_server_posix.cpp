@@ -19,6 +19,7 @@
 const char DROP[] = "\x01drop";  // also a suffix: the reply up to it is sent first
 const char HANG[] = "\x01hang";
 const char START_TLS[] = "\x01tls";
+const char FOREVER[] = "\x01forever";
 
 namespace {
 
@@ -142,6 +143,18 @@ bool ends_in(const std::string &reply, const char *mark, size_t *rest)
         }
         // A reply that ends in DROP is sent as far as the mark, then the connection is closed.
         const std::string &reply = step.reply;
+        const size_t forever = reply.find(FOREVER);
+        if (forever != std::string::npos) {
+            send_all(end, reply.substr(0, forever));
+            const std::string unit = reply.substr(forever + sizeof FOREVER - 1);
+            for (size_t at = 0; !unit.empty(); at = (at + 1) % unit.size()) {
+                if (send_some(end, unit.data() + at, 1) != 1)
+                    break;
+                usleep(1000);
+            }
+            ++i;
+            break;
+        }
         size_t mark = 0;
         bool drops = ends_in(reply, DROP, &mark);
         if (drops || reply == HANG) {

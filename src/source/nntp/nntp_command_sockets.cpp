@@ -1,5 +1,6 @@
-// The commands of an NNTP session and their replies, and the session's opening: the greeting,
-// the server's capabilities, the switch to reading, TLS and the login when asked, and the group.
+// The commands of an NNTP session and their replies, each reply on its own clock from its status
+// line on, and the session's opening, which starts the session's clock: the greeting, the
+// server's capabilities, the switch to reading, TLS and the login when asked, and the group.
 #include "source/nntp/nntp_session.h"
 #include "platform/net.h"
 
@@ -37,6 +38,7 @@ void read_capabilities(nntp_session *s)
 
 int nntp_read_reply(nntp_session *s)
 {
+    nntp_start_reply_clock(s);
     nntp_read_line(s, 0);
     int status = nntp_status(s->line, s->line_len);
     if (status < 0)
@@ -76,6 +78,9 @@ nntp_group_range nntp_open_session(nntp_session *s)
     const char *ca_file = config->cafile[0] != '\0' ? config->cafile : nullptr;
     if (s->port == 0)
         s->port = implicit ? 563 : 119;
+    // The TLS handshake of an implicit TLS is held to a reply's bound, as the one after STARTTLS is.
+    nntp_start_session_clock(s);
+    nntp_start_reply_clock(s);
     if (net_connect(s->host, s->port, implicit ? NET_TLS : NET_PLAIN, config->timeout, ca_file) < 0)
         nntp_fail(s, net_error());
     nntp_set_step(s, "greeting");

@@ -76,6 +76,7 @@ void nntp_finish(void *own)
 {
     nntp_session *s = static_cast<nntp_session *>(own);
     nntp_set_step(s, "QUIT");
+    nntp_start_reply_clock(s);
     char buf[] = "QUIT\r\n";
     if (net_send(buf, sizeof buf - 1) == 0) {
         char reply[64];

@@ -1,8 +1,9 @@
 // The articles of an NNTP listing that a header command cannot judge, judged by their lines as
 // the server sends them, the same lines a spool file of the article holds: the header with HEAD,
 // and only where the header leaves it open (no Archive-name line among fewer than HEADERLINES
-// lines) the body with BODY. The commands are pipelined, a window of them in flight, and the
-// replies read in order; every reply must name the article asked for.
+// lines) the body with BODY, each read to its end and a long line in pieces. The commands are
+// pipelined, a window of them in flight, and the replies read in order; every reply must name
+// the article asked for.
 #include "source/nntp/nntp_session.h"
 
 #include <stdio.h>
@@ -58,8 +59,13 @@ void nntp_judge_heads(nntp_session *s, const article_listing *to)
         if (!read_judged_reply(s, "HEAD", n, &next, 221))
             continue;
         judge_start(j, 0);
-        while (nntp_block_line(s) == 0)
-            if (!j->settled && judge_text(j, s->line, s->line_len) == 0)
+        // The header is read to its end, a long line in pieces that the judge cuts as the
+        // spool's reader does.
+        int at_start = 1;
+        const char *text;
+        size_t len;
+        while (nntp_article_piece(s, &at_start, &text, &len) == 0)
+            if (!j->settled && judge_text(j, text, len) == 0 && s->line_whole)
                 judge_text(j, "\n", 1);
         // The empty line between the header and the body is a line of the article too.
         if (!j->settled)

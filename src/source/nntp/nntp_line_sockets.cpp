@@ -1,7 +1,9 @@
-// The connection of an NNTP session and its line reader: what the server sends is received a
-// buffer at a time and read line by line into a fixed buffer; a longer line is a garbled reply,
-// except in an article's body, where it comes in pieces. Every failure stops the run with the
-// step under way and, where there is one, the line that failed it.
+// The connection of an NNTP session, its clocks and its line reader: what the server sends is
+// received a buffer at a time and read line by line into a fixed buffer; a longer line is a
+// garbled reply, except in an article's lines, where it comes in pieces, and in a listing, where
+// it is cut. Every wait ends by the reply's and the session's bounds as well as by /timeout.
+// Every failure stops the run with the step under way and, where there is one, the line that
+// failed it.
 #include "source/nntp/nntp_session.h"
 #include "common/stop.h"
 #include "platform/net.h"
@@ -43,17 +45,64 @@ void nntp_set_step(nntp_session *s, const char *text)
     snprintf(s->step, sizeof s->step, "%s", text);
 }
 
+namespace {
+
+// Holds the waits to the reply's bound, or to the session's when that comes first.
+void hold_to_reply(nntp_session *s)
+{
+    if (s->reply_deadline < s->session_deadline)
+        net_set_deadline(s->reply_deadline, s->reply_bound);
+    else
+        net_set_deadline(s->session_deadline, s->session_bound);
+}
+
+// Stops the run when the reply's bound or the session's has passed, naming the first of them.
+void check_time(nntp_session *s)
+{
+    const long long now = net_now_ms();
+    const int reply_first = s->reply_deadline < s->session_deadline;
+    if (now >= (reply_first ? s->reply_deadline : s->session_deadline))
+        nntp_fail(s, reply_first ? s->reply_bound : s->session_bound);
+    if (now >= s->session_deadline)
+        nntp_fail(s, s->session_bound);
+}
+
+}  // namespace
+
+void nntp_start_session_clock(nntp_session *s)
+{
+    const unsigned timeout = s->config->timeout;
+    s->session_deadline = net_now_ms() + NNTP_SESSION_TIMEOUTS * 1000LL * timeout;
+    s->reply_deadline = s->session_deadline;
+    snprintf(s->session_bound, sizeof s->session_bound, "the session has taken more than %lu s (%u times /timeout)",
+             static_cast<unsigned long>(NNTP_SESSION_TIMEOUTS) * timeout, static_cast<unsigned>(NNTP_SESSION_TIMEOUTS));
+    snprintf(s->reply_bound, sizeof s->reply_bound, "the reply has taken more than %lu s (%u times /timeout)",
+             static_cast<unsigned long>(NNTP_REPLY_TIMEOUTS) * timeout, static_cast<unsigned>(NNTP_REPLY_TIMEOUTS));
+    hold_to_reply(s);
+}
+
+void nntp_start_reply_clock(nntp_session *s)
+{
+    s->reply_deadline = net_now_ms() + NNTP_REPLY_TIMEOUTS * 1000LL * s->config->timeout;
+    hold_to_reply(s);
+}
+
 void nntp_send(nntp_session *s, const char *data, size_t len)
 {
-    if (net_send(data, len) < 0)
+    net_set_deadline(s->session_deadline, s->session_bound);
+    int sent = net_send(data, len);
+    hold_to_reply(s);
+    if (sent < 0)
         nntp_fail(s, net_error());
 }
 
 namespace {
 
-// Receives what the server has sent next; stops the run when it has closed or failed.
+// Receives what the server has sent next; stops the run when it has closed or failed, or when
+// a bound has passed, even while the server sends without a pause.
 void fill(nntp_session *s)
 {
+    check_time(s);
     long got = net_receive(s->in, sizeof s->in);
     if (got < 0)
         nntp_fail(s, net_error());
@@ -103,9 +152,12 @@ void nntp_read_line(nntp_session *s, int pieces)
     }
 }
 
-int nntp_block_line(nntp_session *s)
+namespace {
+
+// Takes the line of a block just read: returns 1 when it is the block's end, else 0 with its
+// leading dot undone.
+int take_block_line(nntp_session *s)
 {
-    nntp_read_line(s, 0);
     if (nntp_is_block_end(s->line, s->line_len))
         return 1;
     size_t len = s->line_len;
@@ -115,6 +167,40 @@ int nntp_block_line(nntp_session *s)
         s->line_len = len;
     }
     return 0;
+}
+
+// Passes over the rest of the line whose first piece was just read, up to its line feed.
+void skip_rest_of_line(nntp_session *s)
+{
+    // A CR held back from the piece is part of what is passed over.
+    s->held_cr = 0;
+    for (;;) {
+        if (s->in_at == s->in_len)
+            fill(s);
+        const char *from = s->in + s->in_at;
+        const char *lf = static_cast<const char *>(memchr(from, '\n', s->in_len - s->in_at));
+        if (lf != nullptr) {
+            s->in_at += static_cast<size_t>(lf - from) + 1;
+            return;
+        }
+        s->in_at = s->in_len;
+    }
+}
+
+}  // namespace
+
+int nntp_block_line(nntp_session *s)
+{
+    nntp_read_line(s, 0);
+    return take_block_line(s);
+}
+
+int nntp_listing_line(nntp_session *s)
+{
+    nntp_read_line(s, 1);
+    if (!s->line_whole)
+        skip_rest_of_line(s);
+    return take_block_line(s);
 }
 
 int nntp_article_piece(nntp_session *s, int *at_start, const char **text, size_t *len)

@@ -2,11 +2,12 @@
 // mark, with its Archive-name as its first HEADERLINES lines give it, in as few round trips as
 // the server allows. One HDR or XHDR, else one OVER when the overview keeps the header, gives
 // every article's Archive-name header; where that settles the article (a value no row asks for)
-// it is handed on, and the rest are judged by their lines (nntp_judge_sockets.cpp). A server with
-// none of them has every article judged by its lines. The range is listed a share at a time, so
-// that the articles left to judge fit their store. Articles above the high mark are left to the
-// next run. Every number the server sends must lie in the range asked and rise. The copies in
-// /dir of the articles it no longer gives follow (nntp_owed_sockets.cpp).
+// it is handed on, and the rest (and any whose line is too long to read whole) are judged by
+// their lines (nntp_judge_sockets.cpp). A server with none of them has every article judged by
+// its lines. The range is listed a share at a time, so that the articles left to judge fit their
+// store. Articles above the high mark are left to the next run. Every number the server sends
+// must lie in the range asked and rise. The copies in /dir of the articles it no longer gives
+// follow (nntp_owed_sockets.cpp).
 #include "source/nntp/nntp_session.h"
 #include "common/article_path.h"
 #include "common/chars.h"
@@ -47,18 +48,24 @@ void take_value(nntp_session *s, const article_listing *to, uint32_t n, const ch
 }
 
 // Reads the data block of HDR, XHDR or OVER, the Archive-name in field `field` of an OVER line
-// (0 for HDR and XHDR, whose value is all the line's rest), with its header name when `full`.
+// (0 for HDR and XHDR, whose value is all the line's rest), with its header name when `full`. A
+// line too long for the buffer is cut: its article is judged by its lines, where a long header
+// line counts as the spool counts it.
 void read_header_block(nntp_session *s, const article_listing *to, const nntp_group_range &range, unsigned field,
                        int full)
 {
     uint32_t before = 0;
-    while (nntp_block_line(s) == 0) {
+    while (nntp_listing_line(s) == 0) {
         uint32_t n;
         const char *rest;
         size_t rest_len;
         if (nntp_data_line_number(s->line, s->line_len, &n, &rest, &rest_len) < 0)
             nntp_fail_with_line(s, "garbled reply");
         check_number(s, n, range, &before);
+        if (!s->line_whole) {
+            s->judged[s->judged_count++] = n;
+            continue;
+        }
         if (field != 0) {
             if (nntp_overview_field(rest, rest_len, field, &rest, &rest_len) < 0)
                 nntp_fail_with_line(s, "garbled reply: an overview line without the Archive-name field");

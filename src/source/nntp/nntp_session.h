@@ -27,7 +27,12 @@ enum {
     NNTP_WINDOW = 16,        // HEAD or BODY commands in flight at a time
     NNTP_JUDGE_ROOM = 1024,  // articles listed at a time, each of which may need its lines read
     NNTP_MATCH_ROOM = 1024,  // the newest articles kept that were listed with an archive a row asks for
-    NNTP_OWED_ROOM = 1024    // the copies in /dir above the last number kept, the newest
+    NNTP_OWED_ROOM = 1024,   // the copies in /dir above the last number kept, the newest
+    // The bounds on time, in multiples of /timeout, which bounds each wait: a reply, from the wait
+    // for its status line to its last line, and the whole session, from the connection to the
+    // last reply. A server that trickles, or whose block never ends, is given up on at them.
+    NNTP_REPLY_TIMEOUTS = 10,
+    NNTP_SESSION_TIMEOUTS = 600
 };
 
 extern const char NNTP_ARCHIVE_HEADER[];  // "Archive-name"
@@ -43,8 +48,13 @@ struct nntp_session {
     size_t in_at, in_len;
     char line[NNTP_REPLY_LINE];  // the line just read, without its line end
     size_t line_len;
-    int line_whole;  // 0 for a piece of a long body line that goes on
+    int line_whole;  // 0 for a piece of a long line that goes on, or a listing line cut
     int held_cr;     // a piece ended in a CR, which may start the line end
+
+    long long session_deadline;  // net_now_ms readings by which the session, and the reply under
+    long long reply_deadline;    // way, must end
+    char session_bound[64];      // what the messages say when they have passed
+    char reply_bound[64];
 
     char step[LINESIZE];  // the step under way, as messages name it
     char user[LINESIZE];
@@ -92,14 +102,25 @@ uint32_t nntp_fold(const char *archive);
 // Names the step under way.
 void nntp_set_step(nntp_session *s, const char *text);
 
+// Starts the session's clock: from now on every wait ends by the session's bound as well.
+void nntp_start_session_clock(nntp_session *s);
+
+// Starts the clock of a reply: from now on every wait for what the server sends ends by the
+// reply's bound as well, until the next reply starts. Sends are held to the session's alone.
+void nntp_start_reply_clock(nntp_session *s);
+
 // Reads the next line into s->line, without its line end (LF, or CR LF). With `pieces`, a line
 // longer than the buffer comes in pieces, each but the last with line_whole 0; without, such a
 // line is a garbled reply.
 void nntp_read_line(nntp_session *s, int pieces);
 
 // Reads the next line of a multi-line block into s->line, its leading dot undone; returns 0, or
-// 1 at the block's end.
+// 1 at the block's end. A line longer than the buffer is a garbled reply.
 int nntp_block_line(nntp_session *s);
+
+// Reads the next line of a listing's block as nntp_block_line does, but a line longer than the
+// buffer is read to its end and kept as far as the buffer holds it, with s->line_whole 0.
+int nntp_listing_line(nntp_session *s);
 
 // Reads the next line of an article's block, or the next piece of a long one (s->line_whole 0
 // for a piece that the line goes on after); returns 1 at the block's end, else 0 with the text,
@@ -116,7 +137,7 @@ int nntp_ask(nntp_session *s, const char *text, const char *name);
 // Sends `text` and stops the run unless the reply has the status `want` (or `also`, when not 0).
 void nntp_require(nntp_session *s, const char *text, int want, int also = 0);
 
-// Reads a reply's status line; returns its status.
+// Starts the reply's clock and reads its status line; returns its status.
 int nntp_read_reply(nntp_session *s);
 
 // Checks that the 22x reply just read names the article `n` that was asked for.
