@@ -1,8 +1,8 @@
 // The configuration file and the parameters line. Anything in the configuration that cannot be
 // honoured as written stops the run, naming the file and line, before a file is touched: a line
 // as it is read, and what only the whole configuration shows (a file named twice, a file written
-// over an article, a news server without its group, and what server_settings.h checks of a news
-// server's) once it is read. The line of each row is kept, so that a later check of a row can
+// over an article, a last file that a batch file could not replace, a news server without its
+// group, and what server_settings.h checks of a news server's) once it is read. The line of each row is kept, so that a later check of a row can
 // name it. A switch that means nothing, or a word that no switch takes, is told and passed over.
 #include "config/config_file.h"
 #include "common/chars.h"
@@ -12,6 +12,7 @@
 #include "config/server_settings.h"
 #include "config/settings.h"
 #include "config/switches.h"
+#include "platform/host_file.h"
 #include "platform/same_file.h"
 #include "platform/text_file.h"
 
@@ -42,6 +43,7 @@ const char *config_path = "";
 unsigned dir_line = NOT_SET;
 unsigned batch_line = NOT_SET;
 unsigned last_line = NOT_SET;
+unsigned commit_line = NOT_SET;
 unsigned server_line = NOT_SET;
 unsigned group_line = NOT_SET;
 unsigned auth_line = NOT_SET;
@@ -134,6 +136,8 @@ void note_line(unsigned number, unsigned rows_before)
         batch_line = number;
     if (switch_value("last", nullptr) != nullptr)
         last_line = number;
+    if (switch_value("commit", nullptr) != nullptr)
+        commit_line = number;
     if (switch_value("server", nullptr) != nullptr)
         server_line = number;
     if (switch_value("group", nullptr) != nullptr)
@@ -226,6 +230,19 @@ void check_files_outside_spool()
     }
 }
 
+// With /commit=batch the batch file saves the number by writing a new file and moving it over the
+// last file: a device there would be replaced by a regular file (a /dev/null of the whole
+// system), and a directory would take the new file in, so that nothing is ever saved while the
+// batch file reports success.
+void check_last_file_kind()
+{
+    if (settings.commit != COMMIT_BATCH || !host_not_a_file(settings.last))
+        return;
+    unsigned line = last_line > commit_line ? last_line : commit_line;
+    stop_run(1, "%s: /commit=batch with /last \"%s\", which is not a regular file\n", line_origin(line),
+             settings.last);
+}
+
 // A news server is read one group at a time, and a group means nothing without a server to read it
 // from: either alone is a configuration that cannot be meant.
 void check_server_and_group()
@@ -270,6 +287,7 @@ void read_configuration(const char *path, int parameter_count, char **parameters
     check_spool_directory(line_origin(dir_line));
     check_files_named_once();
     check_files_outside_spool();
+    check_last_file_kind();
     check_server_and_group();
     const server_lines lines = {config_path, dir_line, server_line, batch_line, last_line, auth_line, cafile_line,
                                 line_origin};
@@ -287,6 +305,7 @@ void config_file_reset()
     config_path = "";
     batch_line = NOT_SET;
     last_line = NOT_SET;
+    commit_line = NOT_SET;
     server_line = NOT_SET;
     group_line = NOT_SET;
     auth_line = NOT_SET;

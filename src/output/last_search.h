@@ -7,8 +7,8 @@
 
 // Takes the lock beside the `last` file, so that one run at a time reads and saves the number;
 // stops the run with status 1 when another run holds it or the lock file cannot be made, opened
-// or locked. Where no lock is needed (a device, a missing directory, a host of one program), the
-// run goes on without one.
+// or locked (the last file's folder missing among them). Where no lock is needed (a device, a host
+// of one program), the run goes on without one.
 void lock_last_search();
 
 // Returns the last search number that the `last` file holds; 0 when the file cannot be read or

@@ -41,6 +41,20 @@ int host_remove(const char *path)
     return dos_delete(path);
 }
 
+int host_not_a_file(const char *path)
+{
+    // A directory has its own attribute; a device is what DOS opens as one.
+    int attributes = dos_attributes(path);
+    if (attributes >= 0 && (attributes & ATTR_DIRECTORY))
+        return 1;
+    int h = dos_open(path);
+    if (h < 0)
+        return 0;
+    int device = dos_is_device(h);
+    dos_close(h);
+    return device;
+}
+
 namespace {
 
 // Zero-filled, so that the buffers take no room in the program file.

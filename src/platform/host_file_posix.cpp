@@ -168,6 +168,13 @@ int host_remove(const char *path)
     return S_ISREG(st.st_mode) ? unlink(host) : -1;
 }
 
+int host_not_a_file(const char *path)
+{
+    char host[HOST_PATHSIZE];
+    struct stat st;
+    return host_path_to_write(path, host) != nullptr && stat(host, &st) == 0 && !S_ISREG(st.st_mode) ? 1 : 0;
+}
+
 void host_files_reset()
 {
     if (last_dir >= 0)

@@ -14,8 +14,9 @@ int run_lock(const char *path)
 {
     char host[HOST_PATHSIZE], lock[HOST_PATHSIZE];
     struct stat st;
+    // A folder that is missing has no room for the lock file, and the number could not be saved.
     if (host_path_to_write(path, host) == nullptr)
-        return RUN_UNLOCKED;
+        return RUN_FAILED;
     if (path_with_suffix(host, RUN_LOCK_SUFFIX, lock, sizeof lock) == nullptr)
         return RUN_FAILED;
     if (stat(host, &st) == 0 && !S_ISREG(st.st_mode))
@@ -23,8 +24,6 @@ int run_lock(const char *path)
     // The descriptor stays open, and so the lock held, for the rest of the process.
     const int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
     int fd = open(lock, O_RDWR | O_CREAT | flags, 0666);
-    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR))
-        return RUN_UNLOCKED;
     if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
         fd = open(lock, O_RDONLY | flags);
     if (fd < 0)

@@ -8,8 +8,9 @@
 int run_lock(const char *path)
 {
     char host[HOST_PATHSIZE], lock[HOST_PATHSIZE];
+    // A folder that is missing has no room for the lock file, and the number could not be saved.
     if (host_path_to_write(path, host) == nullptr)
-        return RUN_UNLOCKED;
+        return RUN_FAILED;
     if (path_with_suffix(host, RUN_LOCK_SUFFIX, lock, sizeof lock) == nullptr)
         return RUN_FAILED;
     DWORD attributes = GetFileAttributesA(host);
@@ -27,5 +28,5 @@ int run_lock(const char *path)
         return RUN_LOCKED;
     if (error == ERROR_SHARING_VIOLATION)
         return RUN_BUSY;
-    return error == ERROR_PATH_NOT_FOUND ? RUN_UNLOCKED : RUN_FAILED;
+    return RUN_FAILED;
 }
