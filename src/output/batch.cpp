@@ -172,6 +172,12 @@ void check_batch_lines(const char *dir)
     // always fit.
 }
 
+void check_batch_file()
+{
+    if (!host_can_replace(settings.batch))
+        stop_run(1, "cannot open batch file \"%s\" for write\n", settings.batch);
+}
+
 unsigned write_batch(const char *dir, uint32_t number)
 {
     int sh = settings.script == SCRIPT_SH;

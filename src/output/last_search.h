@@ -11,6 +11,14 @@
 // of one program), the run goes on without one.
 void lock_last_search();
 
+// Stops the run as lock_last_search would, as far as the host can tell without making or locking
+// the lock file; for a dry run, which takes no lock.
+void check_last_search_lock();
+
+// Says on standard error what save_last_search says when it fails, when the `last` file could
+// not be written, as far as the host can tell without writing it; for a dry run.
+void check_last_search_save();
+
 // Returns the last search number that the `last` file holds; 0 when the file cannot be read or
 // holds no number.
 uint32_t load_last_search();

@@ -56,6 +56,10 @@ int host_remove(const char *path);
 // thing, or move the new file into it.
 int host_not_a_file(const char *path);
 
+// Returns 1 when host_open(`path`, HOST_REPLACE) would open the file, as far as the host can tell
+// without writing anything, else 0; for a dry run.
+int host_can_replace(const char *path);
+
 // Returns 1 when a file opened with HOST_REPLACE is written as a new file that takes the place of
 // the old one, 0 when the host writes files in place (MS-DOS).
 int host_replaces_whole();

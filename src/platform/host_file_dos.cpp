@@ -2,6 +2,8 @@
 // written in place: DOS has no rename over an existing file, and one process at a time runs, so
 // there is nobody to see it half written.
 #include "platform/host_file.h"
+#include "common/dospath.h"
+#include "common/sizes.h"
 #include "platform/dir_search.h"
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/dos_errors.h"
@@ -39,6 +41,23 @@ int host_remove(const char *path)
 {
     // DOS deletes only files: a directory, a device or a read-only file stays.
     return dos_delete(path);
+}
+
+int host_can_replace(const char *path)
+{
+    int attributes = dos_attributes(path);
+    if (attributes >= 0)
+        return (attributes & (ATTR_DIRECTORY | ATTR_READONLY)) ? 0 : 1;
+    // A new file needs its folder; a drive and a root are taken to be there.
+    size_t n = dir_part_length(path);
+    char dir[PATHSIZE];
+    if (n == 0 || n >= sizeof dir || path[n - 1] == ':' || n == 1 || path[n - 2] == ':')
+        return 1;
+    for (size_t i = 0; i + 1 < n; ++i)
+        dir[i] = path[i];
+    dir[n - 1] = '\0';
+    attributes = dos_attributes(dir);
+    return attributes >= 0 && (attributes & ATTR_DIRECTORY) ? 1 : 0;
 }
 
 int host_not_a_file(const char *path)

@@ -16,4 +16,8 @@ const char RUN_LOCK_SUFFIX[] = ".lock";
 // folder missing, a directory, a link, a file that may not be read).
 int run_lock(const char *path);
 
+// Returns what run_lock would return for `path`, as far as the host can tell without making,
+// opening to write or locking anything, for a dry run; RUN_LOCKED stands for RUN_BUSY too.
+int run_lock_check(const char *path);
+
 #endif

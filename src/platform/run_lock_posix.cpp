@@ -6,21 +6,54 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+namespace {
+
+// Writes into `host` and `lock` (HOST_PATHSIZE bytes each) the host paths of `path` and its lock
+// file; returns RUN_LOCKED when a lock is needed, else what run_lock returns.
+int lock_names(const char *path, char *host, char *lock)
+{
+    struct stat st;
+    // A folder that is missing has no room for the lock file, and the number could not be saved.
+    if (host_path_to_write(path, host) == nullptr)
+        return RUN_FAILED;
+    if (path_with_suffix(host, RUN_LOCK_SUFFIX, lock, HOST_PATHSIZE) == nullptr)
+        return RUN_FAILED;
+    if (stat(host, &st) == 0 && !S_ISREG(st.st_mode))
+        return RUN_UNLOCKED;
+    return RUN_LOCKED;
+}
+
+}  // namespace
+
+int run_lock_check(const char *path)
+{
+    char host[HOST_PATHSIZE], lock[HOST_PATHSIZE];
+    int names = lock_names(path, host, lock);
+    if (names != RUN_LOCKED)
+        return names;
+    struct stat st;
+    if (lstat(lock, &st) == 0)
+        return S_ISREG(st.st_mode) && access(lock, R_OK) == 0 ? RUN_LOCKED : RUN_FAILED;
+    // A lock file still to be made needs a folder that may be written.
+    char *slash = strrchr(lock, '/');
+    if (slash == nullptr)
+        return access(".", W_OK | X_OK) == 0 ? RUN_LOCKED : RUN_FAILED;
+    slash[1] = '\0';
+    return access(lock, W_OK | X_OK) == 0 ? RUN_LOCKED : RUN_FAILED;
+}
 
 int run_lock(const char *path)
 {
     char host[HOST_PATHSIZE], lock[HOST_PATHSIZE];
     struct stat st;
-    // A folder that is missing has no room for the lock file, and the number could not be saved.
-    if (host_path_to_write(path, host) == nullptr)
-        return RUN_FAILED;
-    if (path_with_suffix(host, RUN_LOCK_SUFFIX, lock, sizeof lock) == nullptr)
-        return RUN_FAILED;
-    if (stat(host, &st) == 0 && !S_ISREG(st.st_mode))
-        return RUN_UNLOCKED;
+    int names = lock_names(path, host, lock);
+    if (names != RUN_LOCKED)
+        return names;
     // The descriptor stays open, and so the lock held, for the rest of the process.
     const int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
     int fd = open(lock, O_RDWR | O_CREAT | flags, 0666);

@@ -5,17 +5,41 @@
 
 #include <windows.h>
 
-int run_lock(const char *path)
+namespace {
+
+// Writes into `host` and `lock` (HOST_PATHSIZE bytes each) the host paths of `path` and its lock
+// file; returns RUN_LOCKED when a lock is needed, else what run_lock returns.
+int lock_names(const char *path, char *host, char *lock)
 {
-    char host[HOST_PATHSIZE], lock[HOST_PATHSIZE];
     // A folder that is missing has no room for the lock file, and the number could not be saved.
     if (host_path_to_write(path, host) == nullptr)
         return RUN_FAILED;
-    if (path_with_suffix(host, RUN_LOCK_SUFFIX, lock, sizeof lock) == nullptr)
+    if (path_with_suffix(host, RUN_LOCK_SUFFIX, lock, HOST_PATHSIZE) == nullptr)
         return RUN_FAILED;
     DWORD attributes = GetFileAttributesA(host);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
         return RUN_UNLOCKED;
+    return RUN_LOCKED;
+}
+
+}  // namespace
+
+int run_lock_check(const char *path)
+{
+    char host[HOST_PATHSIZE], lock[HOST_PATHSIZE];
+    int names = lock_names(path, host, lock);
+    if (names != RUN_LOCKED)
+        return names;
+    DWORD attributes = GetFileAttributesA(lock);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RUN_FAILED : RUN_LOCKED;
+}
+
+int run_lock(const char *path)
+{
+    char host[HOST_PATHSIZE], lock[HOST_PATHSIZE];
+    int names = lock_names(path, host, lock);
+    if (names != RUN_LOCKED)
+        return names;
     // The handle stays open, and so the lock held, for the rest of the process.
     HANDLE h = CreateFileA(lock, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                            nullptr);
