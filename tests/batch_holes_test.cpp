@@ -62,7 +62,9 @@ char kind_of(const std::string &path)
     struct stat st;
     if (lstat(path.c_str(), &st) < 0)
         return '-';
-    return S_ISREG(st.st_mode) ? 'f' : S_ISDIR(st.st_mode) ? 'd' : S_ISCHR(st.st_mode) ? 'c' : S_ISFIFO(st.st_mode) ? 'p' : 'l';
+    if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))
+        return S_ISREG(st.st_mode) ? 'f' : 'd';
+    return S_ISCHR(st.st_mode) ? 'c' : S_ISFIFO(st.st_mode) ? 'p' : 'l';
 }
 
 TEST(BatchHolesTest, ABatchFileThatSavesIsRefusedALastFileThatIsNoRegularFile)
@@ -91,7 +93,8 @@ TEST(BatchHolesTest, ABatchFileThatSavesIsRefusedALastFileThatIsNoRegularFile)
             dir.symlink(device, "devlink");
             dir.fifo("fifo");
             // Named on the line after /last's, the line of /commit is the one told.
-            dir.write("cfg", std::string(LOCAL_SETTINGS) + "/last='" + c.last + "'\n/commit=batch " + form + "\n" + ROWS);
+            dir.write("cfg",
+                      std::string(LOCAL_SETTINGS) + "/last='" + c.last + "'\n/commit=batch " + form + "\n" + ROWS);
             run_result r = run_artsift(dir.path(), {"cfg"});
             const std::string what = std::string(c.what) + " " + form;
             EXPECT_EQ(1, r.status) << what;

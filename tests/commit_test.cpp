@@ -68,8 +68,8 @@ TEST_F(CommitTest, TheBatchFileEndsWithTheSaveAndTheRunLeavesTheNumber)
     const auto bat_row = [](const std::string &n, const std::string &name, const std::string &i) {
         const std::string copy = "t\\" + name + ".faq";
         return "if exist " + copy + " del " + copy + "\r\ncopy spool\\" + n + " " + copy + "\r\nif not exist " + copy +
-               " goto failed" + i + "\r\npkzip -mex arch\\" + name + ".zip " + copy + "\r\nif not errorlevel 1 goto done" +
-               i + "\r\n:failed" + i + "\r\nset ARTSIFT_OK=\r\n:done" + i + "\r\n";
+               " goto failed" + i + "\r\npkzip -mex arch\\" + name + ".zip " + copy +
+               "\r\nif not errorlevel 1 goto done" + i + "\r\n:failed" + i + "\r\nset ARTSIFT_OK=\r\n:done" + i + "\r\n";
     };
     const std::string bat_row_a = bat_row("7", "a", "1");
     const std::string bat_row_b = bat_row("9", "b", "2");

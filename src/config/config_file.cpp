@@ -1,9 +1,10 @@
 // The configuration file and the parameters line. Anything in the configuration that cannot be
-// honoured as written stops the run, naming the file and line, before a file is touched: a line
-// as it is read, and what only the whole configuration shows (a file named twice, a file written
-// over an article, a last file that a batch file could not replace, a news server without its
-// group, and what server_settings.h checks of a news server's) once it is read. The line of each row is kept, so that a later check of a row can
-// name it. A switch that means nothing, or a word that no switch takes, is told and passed over.
+// honoured as written stops the run, naming the file and line, before a file is touched: a line as
+// it is read, and what only the whole configuration shows (a file named twice, a file written over
+// an article, a last file that a batch file could not replace, a news server without its group,
+// and what server_settings.h checks of a news server's) once it is read. The line of each row is
+// kept, so that a later check of a row can name it. A switch that means nothing, or a word that no
+// switch takes, is told and passed over.
 #include "config/config_file.h"
 #include "common/chars.h"
 #include "common/decimal.h"
