@@ -176,6 +176,21 @@ TEST(BatchHolesTest, AFailedFirstRowOfTheScriptLeavesTheRowsAfterItToRun)
     EXPECT_EQ("3\r\n", dir.read("last"));
 }
 
+TEST(BatchHolesTest, ADosRowWithoutANameNamesItsCopyByTheArticlesNumber)
+{
+    // Never the folder alone: "del t\" would empty it, and "exist t\" is never true of a folder.
+    scratch_dir dir;
+    set_up(dir);
+    dir.write("cfg", std::string(LOCAL_SETTINGS) + "/commit=batch\n/file='arch/a.zip' /archive='a'\n");
+    run_result r = run_artsift(dir.path(), {"cfg"});
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("set ARTSIFT_OK=1\r\nif exist t\\7 del t\\7\r\ncopy spool\\7 t\\7\r\nif not exist t\\7 goto failed1\r\n"
+              "pkzip -mex arch\\a.zip t\\7\r\nif not errorlevel 1 goto done1\r\n:failed1\r\nset ARTSIFT_OK=\r\n:done1\r\n"
+              "if not \"%ARTSIFT_OK%\"==\"1\" goto notsaved\r\n>last.new echo 9\r\nif errorlevel 1 goto notsaved\r\n"
+              "move /y last.new last >nul\r\n:notsaved\r\nset ARTSIFT_OK=\r\n",
+              dir.read("out.bat"));
+}
+
 TEST(BatchHolesTest, ALastFileWhoseFolderIsMissingStopsTheRunBeforeItReads)
 {
     // No lock file can be made there, and the number could not be saved: every night would take

@@ -39,33 +39,40 @@ int put_lines(text_file *f, const char *lines, int len)
     return len < 0 || text_write(f, lines, static_cast<size_t>(len)) < 0 ? -1 : 0;
 }
 
-// The label that the save of a DOS batch file jumps to when it is not to save, and the variable
-// that says whether every row succeeded: set to 1 at the start and cleared by a row that fails, so
-// that an environment with no room for it keeps the number as it was.
-const char NOT_SAVED[] = "notsaved";
-const char ROWS_OK[] = "ARTSIFT_OK";
+// A DOS batch file that saves the number jumps to the label "notsaved" when it is not to save.
+// The variable ARTSIFT_OK says whether every row succeeded: set to 1 at the start and cleared by a
+// row that fails, so that an environment with no room for it keeps the number as it was. Both are
+// written into the lines as they stand, as the DOS program has little room for code.
 
 // Writes the DOS lines of `row`, its article in the spool directory `dir` and `index` its place
 // in the table; returns their length, or -1 when they do not fit. With /commit=batch a row that
-// fails clears ROWS_OK and the rows after it still run. Its copy is judged by the file it leaves,
-// not by the error level, which COMMAND.COM's copy does not set (the level of an earlier packer
-// would stand): a copy of an earlier run goes first, so that a copy that failed leaves nothing,
-// and the packer runs only on a copy that is there.
+// fails clears ARTSIFT_OK and the rows after it still run. Its copy is judged by the file it
+// leaves, not by the error level, which COMMAND.COM's copy does not set (the level of an earlier
+// packer would stand): a copy of an earlier run goes first, so that a copy that failed leaves
+// nothing, and the packer runs only on a copy that is there.
 int dos_row(const archive_entry &row, unsigned index, const char *dir, char *out, size_t size)
 {
     char article[PATHSIZE + 16];
     article_path(article, sizeof article, dir, row.found);
     int len;
-    if (settings.commit == COMMIT_BATCH)
+    if (settings.commit == COMMIT_BATCH) {
+        // A row without a name copies the article into the folder under its own name, its number.
+        char number[12];
+        const char *name = row.name;
+        if (name[0] == '\0') {
+            snprintf(number, sizeof number, "%u", static_cast<unsigned>(row.found));
+            name = number;
+        }
+        const char *t = settings.temp;
         len = snprintf(out, size,
                        "if exist %s%s del %s%s\ncopy %s %s%s\nif not exist %s%s goto failed%u\n%s %s %s%s\n"
-                       "if not errorlevel 1 goto done%u\n:failed%u\nset %s=\n:done%u\n",
-                       settings.temp, row.name, settings.temp, row.name, dospath(article), settings.temp, row.name,
-                       settings.temp, row.name, index, settings.packer, row_text(row.file), settings.temp, row.name,
-                       index, index, ROWS_OK, index);
-    else
+                       "if not errorlevel 1 goto done%u\n:failed%u\nset ARTSIFT_OK=\n:done%u\n",
+                       t, name, t, name, dospath(article), t, name, t, name, index, settings.packer, row_text(row.file),
+                       t, name, index, index, index);
+    } else {
         len = snprintf(out, size, "copy %s %s%s\n%s %s %s%s\n", dospath(article), settings.temp, row.name,
                        settings.packer, row_text(row.file), settings.temp, row.name);
+    }
     return len < static_cast<int>(size) ? len : -1;
 }
 
@@ -81,19 +88,14 @@ int row_lines(const archive_entry &row, unsigned index, const char *dir, char *o
     return dos_row(row, index, dir, out, size);
 }
 
-// Writes the opening line of a DOS batch file that saves the number: every row is taken to have
-// succeeded until one fails. Returns its length, or -1 when it does not fit.
-int dos_head(char *out, size_t size)
-{
-    int len = snprintf(out, size, "set %s=1\n", ROWS_OK);
-    return len < static_cast<int>(size) ? len : -1;
-}
+// The opening line of a DOS batch file that saves the number: every row is taken to have
+// succeeded until one fails.
+const char DOS_HEAD[] = "set ARTSIFT_OK=1\n";
 
 // Writes the closing lines of a DOS batch file that saves `number` as the last search number,
 // once every row succeeded; returns their length, or -1 when they do not fit. The variable goes
 // either way, so that nothing of the run stays in the environment. The number goes out as echo
-// writes it, with
-// a carriage return and a line feed, the bytes the run would have written. The redirection
+// writes it, with a carriage return and a line feed, the bytes the run would have written. The redirection
 // comes first, so that no digit before the '>' can be taken for a handle. Where the host replaces
 // files whole, so does the batch file.
 int dos_save(uint32_t number, char *out, size_t size)
@@ -102,13 +104,15 @@ int dos_save(uint32_t number, char *out, size_t size)
     snprintf(last, sizeof last, "%s", dospath(settings.last));
     unsigned n = static_cast<unsigned>(number);
     int len;
-    char check[64];
-    snprintf(check, sizeof check, "if not \"%%%s%%\"==\"1\" goto %s\n", ROWS_OK, NOT_SAVED);
     if (host_replaces_whole())
-        len = snprintf(out, size, "%s>%s.new echo %u\nif errorlevel 1 goto %s\nmove /y %s.new %s >nul\n:%s\nset %s=\n",
-                       check, last, n, NOT_SAVED, last, last, NOT_SAVED, ROWS_OK);
+        len = snprintf(out, size,
+                       "if not \"%%ARTSIFT_OK%%\"==\"1\" goto notsaved\n>%s.new echo %u\n"
+                       "if errorlevel 1 goto notsaved\nmove /y %s.new %s >nul\n:notsaved\nset ARTSIFT_OK=\n",
+                       last, n, last, last);
     else
-        len = snprintf(out, size, "%s>%s echo %u\n:%s\nset %s=\n", check, last, n, NOT_SAVED, ROWS_OK);
+        len = snprintf(out, size,
+                       "if not \"%%ARTSIFT_OK%%\"==\"1\" goto notsaved\n>%s echo %u\n:notsaved\nset ARTSIFT_OK=\n",
+                       last, n);
     return len < static_cast<int>(size) ? len : -1;
 }
 
@@ -189,7 +193,7 @@ unsigned write_batch(const char *dir, uint32_t number)
     char lines[ROW_LINES_SIZE];
     if (sh && put_lines(f, lines, shell_script_head(lines, sizeof lines)) < 0)
         failed = 1;
-    if (!sh && settings.commit == COMMIT_BATCH && put_lines(f, lines, dos_head(lines, sizeof lines)) < 0)
+    if (!sh && settings.commit == COMMIT_BATCH && put_lines(f, DOS_HEAD, sizeof DOS_HEAD - 1) < 0)
         failed = 1;
     for (unsigned i = 0; i < archive_table.count; ++i) {
         const archive_entry &row = archive_table.rows[i];

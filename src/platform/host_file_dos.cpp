@@ -2,8 +2,6 @@
 // written in place: DOS has no rename over an existing file, and one process at a time runs, so
 // there is nobody to see it half written.
 #include "platform/host_file.h"
-#include "common/dospath.h"
-#include "common/sizes.h"
 #include "platform/dir_search.h"
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/dos_errors.h"
@@ -45,33 +43,18 @@ int host_remove(const char *path)
 
 int host_can_replace(const char *path)
 {
+    // What DOS tells of a name without writing: a directory or a read-only file is not written.
+    // A folder that is missing is found only by writing.
     int attributes = dos_attributes(path);
-    if (attributes >= 0)
-        return (attributes & (ATTR_DIRECTORY | ATTR_READONLY)) ? 0 : 1;
-    // A new file needs its folder; a drive and a root are taken to be there.
-    size_t n = dir_part_length(path);
-    char dir[PATHSIZE];
-    if (n == 0 || n >= sizeof dir || path[n - 1] == ':' || n == 1 || path[n - 2] == ':')
-        return 1;
-    for (size_t i = 0; i + 1 < n; ++i)
-        dir[i] = path[i];
-    dir[n - 1] = '\0';
-    attributes = dos_attributes(dir);
-    return attributes >= 0 && (attributes & ATTR_DIRECTORY) ? 1 : 0;
+    return attributes >= 0 && (attributes & (ATTR_DIRECTORY | ATTR_READONLY)) ? 0 : 1;
 }
 
 int host_not_a_file(const char *path)
 {
-    // A directory has its own attribute; a device is what DOS opens as one.
+    // A device is written where it is, as every file is on DOS, and so is never replaced; a
+    // directory cannot be written at all.
     int attributes = dos_attributes(path);
-    if (attributes >= 0 && (attributes & ATTR_DIRECTORY))
-        return 1;
-    int h = dos_open(path);
-    if (h < 0)
-        return 0;
-    int device = dos_is_device(h);
-    dos_close(h);
-    return device;
+    return attributes >= 0 && (attributes & ATTR_DIRECTORY) ? 1 : 0;
 }
 
 namespace {

@@ -69,12 +69,6 @@ int dos_attributes(const char *path)
     return dos_int21(&r) < 0 ? -static_cast<int>(r.ax) : static_cast<int>(r.cx & 0xFF);
 }
 
-int dos_is_device(int handle)
-{
-    dos_regs r = {0x4400, static_cast<unsigned long>(handle), 0, 0};
-    return dos_int21(&r) == 0 && (r.dx & 0x80) ? 1 : 0;
-}
-
 int dos_delete(const char *path)
 {
     return path_call(0x4100, path, 0) < 0 ? -1 : 0;

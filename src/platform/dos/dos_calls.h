@@ -26,9 +26,6 @@ long dos_write(int handle, const void *buf, size_t size);
 // Returns the attribute byte of the file or directory `path`, or the DOS error code negated (4300h).
 int dos_attributes(const char *path);
 
-// Returns 1 when the open `handle` is a device rather than a file, else 0 (4400h).
-int dos_is_device(int handle);
-
 // Return 0, or -1 (3Eh close, 41h delete).
 int dos_close(int handle);
 int dos_delete(const char *path);
