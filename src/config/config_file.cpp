@@ -1,19 +1,19 @@
 // The configuration file and the parameters line. Anything in the configuration that cannot be
 // honoured as written stops the run, naming the file and line, before a file is touched: a line as
 // it is read, and what only the whole configuration shows (a file named twice, a file written over
-// an article, a last file that a batch file could not replace, a news server without its group,
-// and what server_settings.h checks of a news server's) once it is read. The line of each row is
-// kept, so that a later check of a row can name it. A switch that means nothing, or a word that no
-// switch takes, is told and passed over.
+// an article, a news server without its group, and what last_kind.h checks of a last file and
+// server_settings.h of a news server's) once it is read. The line of each row is kept, so that a
+// later check of a row can name it. A switch that means nothing, or a word that no switch takes,
+// is told and passed over.
 #include "config/config_file.h"
 #include "common/chars.h"
 #include "common/decimal.h"
 #include "common/dospath.h"
 #include "common/stop.h"
+#include "config/last_kind.h"
 #include "config/server_settings.h"
 #include "config/settings.h"
 #include "config/switches.h"
-#include "platform/host_file.h"
 #include "platform/same_file.h"
 #include "platform/text_file.h"
 
@@ -231,19 +231,6 @@ void check_files_outside_spool()
     }
 }
 
-// With /commit=batch the batch file saves the number by writing a new file and moving it over the
-// last file: a device there would be replaced by a regular file (a /dev/null of the whole
-// system), and a directory would take the new file in, so that nothing is ever saved while the
-// batch file reports success.
-void check_last_file_kind()
-{
-    if (settings.commit != COMMIT_BATCH || !host_not_a_file(settings.last))
-        return;
-    unsigned line = last_line > commit_line ? last_line : commit_line;
-    stop_run(1, "%s: /commit=batch with /last \"%s\", which is not a regular file\n", line_origin(line),
-             settings.last);
-}
-
 // A news server is read one group at a time, and a group means nothing without a server to read it
 // from: either alone is a configuration that cannot be meant.
 void check_server_and_group()
@@ -288,7 +275,7 @@ void read_configuration(const char *path, int parameter_count, char **parameters
     check_spool_directory(line_origin(dir_line));
     check_files_named_once();
     check_files_outside_spool();
-    check_last_file_kind();
+    check_last_file_kind(last_line, commit_line, line_origin);
     check_server_and_group();
     const server_lines lines = {config_path, dir_line, server_line, batch_line, last_line, auth_line, cafile_line,
                                 line_origin};

@@ -40,9 +40,12 @@ int put_lines(text_file *f, const char *lines, int len)
 }
 
 // A DOS batch file that saves the number jumps to the label "notsaved" when it is not to save.
-// The variable ARTSIFT_OK says whether every row succeeded: set to 1 at the start and cleared by a
-// row that fails, so that an environment with no room for it keeps the number as it was. Both are
-// written into the lines as they stand, as the DOS program has little room for code.
+// The variable ARTSIFT_OK says whether every row succeeded: set to 1 by its opening line and
+// cleared by a row that fails (and by the last line), so that an environment with no room for it
+// keeps the number as it was. The save runs after its test.
+const char DOS_HEAD[] = "set ARTSIFT_OK=1\n";
+const char ROW_FAILED[] = "set ARTSIFT_OK=\n";
+const char SAVE_TEST[] = "if not \"%ARTSIFT_OK%\"==\"1\" goto notsaved\n";
 
 // Writes the DOS lines of `row`, its article in the spool directory `dir` and `index` its place
 // in the table; returns their length, or -1 when they do not fit. With /commit=batch a row that
@@ -66,9 +69,9 @@ int dos_row(const archive_entry &row, unsigned index, const char *dir, char *out
         const char *t = settings.temp;
         len = snprintf(out, size,
                        "if exist %s%s del %s%s\ncopy %s %s%s\nif not exist %s%s goto failed%u\n%s %s %s%s\n"
-                       "if not errorlevel 1 goto done%u\n:failed%u\nset ARTSIFT_OK=\n:done%u\n",
+                       "if not errorlevel 1 goto done%u\n:failed%u\n%s:done%u\n",
                        t, name, t, name, dospath(article), t, name, t, name, index, settings.packer, row_text(row.file),
-                       t, name, index, index, index);
+                       t, name, index, index, ROW_FAILED, index);
     } else {
         len = snprintf(out, size, "copy %s %s%s\n%s %s %s%s\n", dospath(article), settings.temp, row.name,
                        settings.packer, row_text(row.file), settings.temp, row.name);
@@ -88,31 +91,25 @@ int row_lines(const archive_entry &row, unsigned index, const char *dir, char *o
     return dos_row(row, index, dir, out, size);
 }
 
-// The opening line of a DOS batch file that saves the number: every row is taken to have
-// succeeded until one fails.
-const char DOS_HEAD[] = "set ARTSIFT_OK=1\n";
 
 // Writes the closing lines of a DOS batch file that saves `number` as the last search number,
 // once every row succeeded; returns their length, or -1 when they do not fit. The variable goes
 // either way, so that nothing of the run stays in the environment. The number goes out as echo
 // writes it, with a carriage return and a line feed, the bytes the run would have written. The redirection
-// comes first, so that no digit before the '>' can be taken for a handle. Where the host replaces
-// files whole, so does the batch file.
+// comes first, so that no digit before the '>' can be taken for a handle.
 int dos_save(uint32_t number, char *out, size_t size)
 {
     char last[PATHSIZE];
     snprintf(last, sizeof last, "%s", dospath(settings.last));
     unsigned n = static_cast<unsigned>(number);
     int len;
+    // Where the host replaces files whole, so does the batch file.
     if (host_replaces_whole())
         len = snprintf(out, size,
-                       "if not \"%%ARTSIFT_OK%%\"==\"1\" goto notsaved\n>%s.new echo %u\n"
-                       "if errorlevel 1 goto notsaved\nmove /y %s.new %s >nul\n:notsaved\nset ARTSIFT_OK=\n",
-                       last, n, last, last);
+                       "%s>%s.new echo %u\nif errorlevel 1 goto notsaved\nmove /y %s.new %s >nul\n:notsaved\n%s",
+                       SAVE_TEST, last, n, last, last, ROW_FAILED);
     else
-        len = snprintf(out, size,
-                       "if not \"%%ARTSIFT_OK%%\"==\"1\" goto notsaved\n>%s echo %u\n:notsaved\nset ARTSIFT_OK=\n",
-                       last, n);
+        len = snprintf(out, size, "%s>%s echo %u\n:notsaved\n%s", SAVE_TEST, last, n, ROW_FAILED);
     return len < static_cast<int>(size) ? len : -1;
 }
 

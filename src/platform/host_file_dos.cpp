@@ -49,14 +49,6 @@ int host_can_replace(const char *path)
     return attributes >= 0 && (attributes & (ATTR_DIRECTORY | ATTR_READONLY)) ? 0 : 1;
 }
 
-int host_not_a_file(const char *path)
-{
-    // A device is written where it is, as every file is on DOS, and so is never replaced; a
-    // directory cannot be written at all.
-    int attributes = dos_attributes(path);
-    return attributes >= 0 && (attributes & ATTR_DIRECTORY) ? 1 : 0;
-}
-
 namespace {
 
 // Zero-filled, so that the buffers take no room in the program file.

@@ -8,7 +8,7 @@
 // saves the number itself, once every row succeeded, and the run does not. A dry run stops after
 // the report, having taken no lock and written no file, with the messages and status that the
 // run would have given of the lock and the files it writes, as far as they can be told without
-// writing.
+// writing (where the host has room for those checks; see dry_checks.h).
 #include "run/run.h"
 #include "common/stop.h"
 #include "config/config_file.h"
@@ -17,6 +17,7 @@
 #include "output/batch.h"
 #include "output/last_search.h"
 #include "platform/process.h"
+#include "run/dry_checks.h"
 #include "run/sources.h"
 #include "select/select.h"
 
@@ -54,12 +55,11 @@ unsigned rows_found()
 // it writes, delivers the report and exits with the status the run would have had.
 [[noreturn]] void end_dry_run(const scan_result &found)
 {
-    check_batch_file();
+    dry_check_batch();
     unsigned rows = rows_found();
     if (flush_report() < 0)
         stop_run(1, "cannot write the match report\n");
-    if (found.searched && (settings.commit == COMMIT_RUN || rows == 0))
-        check_last_search_save();
+    dry_check_last(found.searched, rows);
     exit(exit_status(rows));
 }
 
@@ -88,7 +88,7 @@ void run_program(int argc, char **argv)
     if (settings.dryrun == 0)
         lock_last_search();
     else
-        check_last_search_lock();
+        dry_check_lock();
     uint32_t last = settings.nolast == 0 ? load_last_search() : 0;
     // A spool that cannot be listed is a mistake to be told, and the saved number stays as it
     // was, as /nolast would otherwise set it to 0; the run ends as one that found nothing. With a
