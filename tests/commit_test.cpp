@@ -64,18 +64,24 @@ protected:
 
 TEST_F(CommitTest, TheBatchFileEndsWithTheSaveAndTheRunLeavesTheNumber)
 {
-    const std::string bat_row_a = "copy spool\\7 t\\a.faq\r\nif errorlevel 1 goto notsaved\r\n"
-                                  "pkzip -mex arch\\a.zip t\\a.faq\r\nif errorlevel 1 goto notsaved\r\n";
-    const std::string bat_row_b = "copy spool\\9 t\\b.faq\r\nif errorlevel 1 goto notsaved\r\n"
-                                  "pkzip -mex arch\\b.zip t\\b.faq\r\nif errorlevel 1 goto notsaved\r\n";
+    // Each row runs whatever the rows before it did; its copy is judged by the file it leaves.
+    const auto bat_row = [](const std::string &n, const std::string &name, const std::string &i) {
+        const std::string copy = "t\\" + name + ".faq";
+        return "if exist " + copy + " del " + copy + "\r\ncopy spool\\" + n + " " + copy + "\r\nif not exist " + copy +
+               " goto failed" + i + "\r\npkzip -mex arch\\" + name + ".zip " + copy +
+               "\r\nif not errorlevel 1 goto done" + i + "\r\n:failed" + i + "\r\nset ARTSIFT_OK=\r\n:done" + i + "\r\n";
+    };
+    const std::string bat_row_a = bat_row("7", "a", "1");
+    const std::string bat_row_b = bat_row("9", "b", "2");
     const struct {
         const char *what;
         const char *settings;
         std::string batch;
     } cases[] = {
         {"a DOS batch file", "/commit=batch",
-         bat_row_a + bat_row_b + ">last.new echo 9\r\nif errorlevel 1 goto notsaved\r\nmove /y last.new last >nul\r\n"
-                                 ":notsaved\r\n"},
+         "set ARTSIFT_OK=1\r\n" + bat_row_a + bat_row_b +
+             "if not \"%ARTSIFT_OK%\"==\"1\" goto notsaved\r\n>last.new echo 9\r\nif errorlevel 1 goto notsaved\r\n"
+             "move /y last.new last >nul\r\n:notsaved\r\nset ARTSIFT_OK=\r\n"},
         {"a shell script", "/commit=batch /script=sh /packer='./pack'",
          "#!/bin/sh\n"
          "# Written by artsift. A failed copy or packer run does not stop the rows after it;\n"

@@ -88,8 +88,9 @@ const fault_case CASES[] = {
     // starts from 0 and so skips nothing.
     {"last file on a full disk keeps the number it held", "/dir='empty/'", "cfg", 0, 1,
      "artsift: could not open file \"last\" for writing last search number\n", "", "<missing>", "3\r\n"},
-    {"last file in a missing directory", "/last='nodir/last'", "cfg", -1, 0,
-     "artsift: could not open file \"nodir/last\" for writing last search number\n", REPORT_7, BATCH_7, "3\r\n"},
+    // Its lock file cannot be made there either, and the run stops before it reads anything.
+    {"last file in a missing directory", "/last='nodir/last'", "cfg", -1, 1,
+     "artsift: cannot take the lock file \"nodir/last.lock\": No such file or directory\n", "", "<missing>", "3\r\n"},
     {"last file that is a directory", "/last='lastdir'", "cfg", -1, 0,
      "artsift: could not open file \"lastdir\" for writing last search number\n", REPORT_7, BATCH_7, "3\r\n"},
     {"last file on a full device, norun 4", "/last='/dev/full' /norun=4", "cfg", -1, 4, LAST_MESSAGE_DEV_FULL,

@@ -1,14 +1,16 @@
 // The configuration file and the parameters line. Anything in the configuration that cannot be
-// honoured as written stops the run, naming the file and line, before a file is touched: a line
-// as it is read, and what only the whole configuration shows (a file named twice, a file written
-// over an article, a news server without its group, and what server_settings.h checks of a news
-// server's) once it is read. The line of each row is kept, so that a later check of a row can
-// name it. A switch that means nothing, or a word that no switch takes, is told and passed over.
+// honoured as written stops the run, naming the file and line, before a file is touched: a line as
+// it is read, and what only the whole configuration shows (a file named twice, a file written over
+// an article, a news server without its group, and what last_kind.h checks of a last file and
+// server_settings.h of a news server's) once it is read. The line of each row is kept, so that a
+// later check of a row can name it. A switch that means nothing, or a word that no switch takes,
+// is told and passed over.
 #include "config/config_file.h"
 #include "common/chars.h"
 #include "common/decimal.h"
 #include "common/dospath.h"
 #include "common/stop.h"
+#include "config/last_kind.h"
 #include "config/server_settings.h"
 #include "config/settings.h"
 #include "config/switches.h"
@@ -43,6 +45,7 @@ const char *config_path = "";
 unsigned dir_line = NOT_SET;
 unsigned batch_line = NOT_SET;
 unsigned last_line = NOT_SET;
+unsigned commit_line = NOT_SET;
 unsigned server_line = NOT_SET;
 unsigned group_line = NOT_SET;
 unsigned auth_line = NOT_SET;
@@ -196,6 +199,8 @@ void note_line(unsigned number, unsigned rows_before)
         batch_line = number;
     if (switch_value("last", nullptr) != nullptr)
         last_line = number;
+    if (switch_value("commit", nullptr) != nullptr)
+        commit_line = number;
     if (switch_value("server", nullptr) != nullptr)
         server_line = number;
     if (switch_value("group", nullptr) != nullptr)
@@ -332,6 +337,7 @@ void read_configuration(const char *path, int parameter_count, char **parameters
     check_spool_directory(line_origin(dir_line));
     check_files_named_once();
     check_files_outside_spool();
+    check_last_file_kind(last_line, commit_line, line_origin);
     check_server_and_group();
     const server_lines lines = {config_path, dir_line, server_line, batch_line, last_line, auth_line, cafile_line,
                                 line_origin};
@@ -349,6 +355,7 @@ void config_file_reset()
     config_path = "";
     batch_line = NOT_SET;
     last_line = NOT_SET;
+    commit_line = NOT_SET;
     server_line = NOT_SET;
     group_line = NOT_SET;
     auth_line = NOT_SET;

@@ -1,7 +1,8 @@
 // The batch file and the exit status. The batch file is what the calling script runs, so a batch
 // file that could not be written whole is removed and the run reports failure. It is a DOS batch
-// file, or with /script=sh a shell script with the same steps. With /commit=batch its last step
-// saves the last search number, and only a batch run in which every row succeeded gets there.
+// file, or with /script=sh a shell script with the same steps. With /commit=batch every row runs,
+// a failed one included, and the last step saves the last search number only when every row
+// succeeded.
 // A row whose lines could not be written, or where the host's command interpreter cuts long
 // lines could be cut, is refused before the run.
 #include "output/batch.h"
@@ -38,54 +39,77 @@ int put_lines(text_file *f, const char *lines, int len)
     return len < 0 || text_write(f, lines, static_cast<size_t>(len)) < 0 ? -1 : 0;
 }
 
-// The label that a failed step of a DOS batch file that saves the number jumps to.
-const char NOT_SAVED[] = "notsaved";
+// A DOS batch file that saves the number jumps to the label "notsaved" when it is not to save.
+// The variable ARTSIFT_OK says whether every row succeeded: set to 1 by its opening line and
+// cleared by a row that fails (and by the last line), so that an environment with no room for it
+// keeps the number as it was. The save runs after its test.
+const char DOS_HEAD[] = "set ARTSIFT_OK=1\n";
+const char ROW_FAILED[] = "set ARTSIFT_OK=\n";
+const char SAVE_TEST[] = "if not \"%ARTSIFT_OK%\"==\"1\" goto notsaved\n";
 
-// Writes the DOS lines of `row`, its article in the spool directory `dir`; returns their length,
-// or -1 when they do not fit. With /commit=batch a failed step skips the rest of the file, the
-// save included; where COMMAND.COM's copy sets no error level, the packer fails on the missing
-// copy.
-int dos_row(const archive_entry &row, const char *dir, char *out, size_t size)
+// Writes the DOS lines of `row`, its article in the spool directory `dir` and `index` its place
+// in the table; returns their length, or -1 when they do not fit. With /commit=batch a row that
+// fails clears ARTSIFT_OK and the rows after it still run. Its copy is judged by the file it
+// leaves, not by the error level, which COMMAND.COM's copy does not set (the level of an earlier
+// packer would stand): a copy of an earlier run goes first, so that a copy that failed leaves
+// nothing, and the packer runs only on a copy that is there.
+int dos_row(const archive_entry &row, unsigned index, const char *dir, char *out, size_t size)
 {
     char article[PATHSIZE + 16];
     article_path(article, sizeof article, dir, row.found);
-    const char *check = settings.commit == COMMIT_BATCH ? "if errorlevel 1 goto " : "";
-    const char *label = settings.commit == COMMIT_BATCH ? NOT_SAVED : "";
-    const char *end = settings.commit == COMMIT_BATCH ? "\n" : "";
-    int len = snprintf(out, size, "copy %s %s%s\n%s%s%s%s %s %s%s\n%s%s%s", dospath(article), settings.temp, row.name,
-                       check, label, end, settings.packer, row_text(row.file), settings.temp, row.name, check, label,
-                       end);
+    int len;
+    if (settings.commit == COMMIT_BATCH) {
+        // A row without a name copies the article into the folder under its own name, its number.
+        char number[12];
+        const char *name = row.name;
+        if (name[0] == '\0') {
+            snprintf(number, sizeof number, "%u", static_cast<unsigned>(row.found));
+            name = number;
+        }
+        const char *t = settings.temp;
+        len = snprintf(out, size,
+                       "if exist %s%s del %s%s\ncopy %s %s%s\nif not exist %s%s goto failed%u\n%s %s %s%s\n"
+                       "if not errorlevel 1 goto done%u\n:failed%u\n%s:done%u\n",
+                       t, name, t, name, dospath(article), t, name, t, name, index, settings.packer, row_text(row.file),
+                       t, name, index, index, ROW_FAILED, index);
+    } else {
+        len = snprintf(out, size, "copy %s %s%s\n%s %s %s%s\n", dospath(article), settings.temp, row.name,
+                       settings.packer, row_text(row.file), settings.temp, row.name);
+    }
     return len < static_cast<int>(size) ? len : -1;
 }
 
 // Room for the lines of one row, whatever its kind.
 const size_t ROW_LINES_SIZE = 4 * LINESIZE;
 
-// Writes the lines of `row`, its article in the spool directory `dir`, into `out` (`size`
-// bytes); returns their length, or -1 when they do not fit.
-int row_lines(const archive_entry &row, const char *dir, char *out, size_t size)
+// Writes the lines of `row`, its article in the spool directory `dir` and `index` its place in
+// the table, into `out` (`size` bytes); returns their length, or -1 when they do not fit.
+int row_lines(const archive_entry &row, unsigned index, const char *dir, char *out, size_t size)
 {
     if (settings.script == SCRIPT_SH)
         return shell_script_row(row, dir, out, size);
-    return dos_row(row, dir, out, size);
+    return dos_row(row, index, dir, out, size);
 }
 
-// Writes the closing lines of a DOS batch file that saves `number` as the last search number;
-// returns their length, or -1 when they do not fit. The number goes out as echo writes it, with
-// a carriage return and a line feed, the bytes the run would have written. The redirection
-// comes first, so that no digit before the '>' can be taken for a handle. Where the host replaces
-// files whole, so does the batch file.
+
+// Writes the closing lines of a DOS batch file that saves `number` as the last search number,
+// once every row succeeded; returns their length, or -1 when they do not fit. The variable goes
+// either way, so that nothing of the run stays in the environment. The number goes out as echo
+// writes it, with a carriage return and a line feed, the bytes the run would have written. The redirection
+// comes first, so that no digit before the '>' can be taken for a handle.
 int dos_save(uint32_t number, char *out, size_t size)
 {
     char last[PATHSIZE];
     snprintf(last, sizeof last, "%s", dospath(settings.last));
     unsigned n = static_cast<unsigned>(number);
     int len;
+    // Where the host replaces files whole, so does the batch file.
     if (host_replaces_whole())
-        len = snprintf(out, size, ">%s.new echo %u\nif errorlevel 1 goto %s\nmove /y %s.new %s >nul\n:%s\n", last, n,
-                       NOT_SAVED, last, last, NOT_SAVED);
+        len = snprintf(out, size,
+                       "%s>%s.new echo %u\nif errorlevel 1 goto notsaved\nmove /y %s.new %s >nul\n:notsaved\n%s",
+                       SAVE_TEST, last, n, last, last, ROW_FAILED);
     else
-        len = snprintf(out, size, ">%s echo %u\n:%s\n", last, n, NOT_SAVED);
+        len = snprintf(out, size, "%s>%s echo %u\n:notsaved\n%s", SAVE_TEST, last, n, ROW_FAILED);
     return len < static_cast<int>(size) ? len : -1;
 }
 
@@ -99,7 +123,7 @@ int row_fits(const archive_entry &row, const char *dir)
     archive_entry largest = row;
     largest.found = settings.numbers == 32 ? 0xFFFFFFFFu : 0xFFFFu;
     char lines[ROW_LINES_SIZE];
-    return row_lines(largest, dir, lines, sizeof lines) >= 0;
+    return row_lines(largest, MAXARCHIVES, dir, lines, sizeof lines) >= 0;
 }
 
 // Returns the length of the longest of the lines that `len` bytes of `lines` hold, each ended
@@ -124,7 +148,7 @@ size_t longest_row_line(const archive_entry &row, const char *dir)
     archive_entry longest = row;
     longest.found = LONGEST_NAME;
     char lines[ROW_LINES_SIZE];
-    int len = dos_row(longest, dir, lines, sizeof lines);
+    int len = dos_row(longest, MAXARCHIVES, dir, lines, sizeof lines);
     return len < 0 ? sizeof lines : longest_line(lines, static_cast<size_t>(len));
 }
 
@@ -149,6 +173,12 @@ void check_batch_lines(const char *dir)
     // always fit.
 }
 
+void check_batch_file()
+{
+    if (!host_can_replace(settings.batch))
+        stop_run(1, "cannot open batch file \"%s\" for write\n", settings.batch);
+}
+
 unsigned write_batch(const char *dir, uint32_t number)
 {
     int sh = settings.script == SCRIPT_SH;
@@ -160,11 +190,13 @@ unsigned write_batch(const char *dir, uint32_t number)
     char lines[ROW_LINES_SIZE];
     if (sh && put_lines(f, lines, shell_script_head(lines, sizeof lines)) < 0)
         failed = 1;
+    if (!sh && settings.commit == COMMIT_BATCH && put_lines(f, DOS_HEAD, sizeof DOS_HEAD - 1) < 0)
+        failed = 1;
     for (unsigned i = 0; i < archive_table.count; ++i) {
         const archive_entry &row = archive_table.rows[i];
         if (row.found == 0)
             continue;
-        if (put_lines(f, lines, row_lines(row, dir, lines, sizeof lines)) < 0)
+        if (put_lines(f, lines, row_lines(row, i + 1, dir, lines, sizeof lines)) < 0)
             failed = 1;
         ++batch_count;
     }

@@ -21,6 +21,10 @@ size_t longest_row_line(const archive_entry &row, const char *dir);
 // is read, before any file is touched.
 void check_batch_lines(const char *dir);
 
+// Stops the run with status 1, as write_batch does, when the batch file could not be opened for
+// writing, as far as the host can tell without writing it; for a dry run.
+void check_batch_file();
+
 // Writes the batch lines of every row that found an article (DOS lines, or shell lines with
 // /script=sh) into a new batch file, which does not yet take the place of the old one; each row
 // copies its article from the spool directory `dir`. With /commit=batch, and a row written, the

@@ -9,6 +9,7 @@
 #include "common/stop.h"
 #include "config/settings.h"
 #include "platform/host_failure.h"
+#include "platform/host_file.h"
 #include "platform/run_lock.h"
 #include "platform/text_file.h"
 
@@ -37,11 +38,9 @@ uint32_t read_unsigned(text_file *f, uint32_t fallback)
     return article_number(signed_value(value, negative));
 }
 
-}  // namespace
-
-void lock_last_search()
+// Stops the run as the lock `lock` that run_lock gave for the last file calls for.
+void stop_for_lock(int lock)
 {
-    int lock = run_lock(settings.last);
     if (lock == RUN_BUSY)
         stop_run(1, "another run is using \"%s\"\n", settings.last);
     // Going on unlocked would let a second run read the number before this one saves it. What
@@ -50,6 +49,30 @@ void lock_last_search()
         stop_run(1, "cannot take the lock file \"%s.lock\": %s%s\n", settings.last, host_failure_text(),
                  host_failure_kind_of() == FAILURE_DENIED ? "; run artsift as a user who may write in its folder"
                                                           : "");
+}
+
+// Says that the number could not be saved; callers may match this text.
+void say_not_saved()
+{
+    fprintf(stderr, "%s: could not open file \"%s\" for writing last search number\n", PROGRAM_NAME, settings.last);
+}
+
+}  // namespace
+
+void lock_last_search()
+{
+    stop_for_lock(run_lock(settings.last));
+}
+
+void check_last_search_lock()
+{
+    stop_for_lock(run_lock_check(settings.last));
+}
+
+void check_last_search_save()
+{
+    if (!host_can_replace(settings.last))
+        say_not_saved();
 }
 
 uint32_t load_last_search()
@@ -75,6 +98,5 @@ void save_last_search(uint32_t number)
     // Callers may match this text, so a write or close that fails after a good open is
     // reported with it too: either way the number is not saved.
     if (failed)
-        fprintf(stderr, "%s: could not open file \"%s\" for writing last search number\n", PROGRAM_NAME,
-                settings.last);
+        say_not_saved();
 }

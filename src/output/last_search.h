@@ -7,9 +7,17 @@
 
 // Takes the lock beside the `last` file, so that one run at a time reads and saves the number;
 // stops the run with status 1 when another run holds it or the lock file cannot be made, opened
-// or locked. Where no lock is needed (a device, a missing directory, a host of one program), the
-// run goes on without one.
+// or locked (the last file's folder missing among them). Where no lock is needed (a device, a host
+// of one program), the run goes on without one.
 void lock_last_search();
+
+// Stops the run as lock_last_search would, as far as the host can tell without making or locking
+// the lock file; for a dry run, which takes no lock.
+void check_last_search_lock();
+
+// Says on standard error what save_last_search says when it fails, when the `last` file could
+// not be written, as far as the host can tell without writing it; for a dry run.
+void check_last_search_save();
 
 // Returns the last search number that the `last` file holds; 0 when the file cannot be read or
 // holds no number.

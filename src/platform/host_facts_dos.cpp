@@ -24,6 +24,11 @@ int run_lock(const char *)
     return RUN_UNLOCKED;
 }
 
+int run_lock_check(const char *)
+{
+    return RUN_UNLOCKED;
+}
+
 // Nothing to prepare and nothing to hold back (a Ctrl-C typed at the console is left to DOS).
 void process_setup() {}
 void process_hold_signals() {}

@@ -50,6 +50,16 @@ int host_close(int fd, int keep);
 // its target stays); returns 0, or -1.
 int host_remove(const char *path);
 
+// Returns 1 when `path` names something that is not a regular file, as far as the host can tell
+// (a directory, a device, a FIFO; a link is judged by what it leads to), else 0, also when it
+// names nothing. What writes a file by moving a new one over the name would replace such a
+// thing, or move the new file into it. Not on DOS, where nothing is moved over a name.
+int host_not_a_file(const char *path);
+
+// Returns 1 when host_open(`path`, HOST_REPLACE) would open the file, as far as the host can tell
+// without writing anything, else 0; for a dry run.
+int host_can_replace(const char *path);
+
 // Returns 1 when a file opened with HOST_REPLACE is written as a new file that takes the place of
 // the old one, 0 when the host writes files in place (MS-DOS).
 int host_replaces_whole();

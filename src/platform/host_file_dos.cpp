@@ -43,6 +43,14 @@ int host_remove(const char *path)
     return dos_delete(path);
 }
 
+int host_can_replace(const char *path)
+{
+    // What DOS tells of a name without writing: a directory or a read-only file is not written.
+    // A folder that is missing is found only by writing.
+    int attributes = dos_attributes(path);
+    return attributes >= 0 && (attributes & (ATTR_DIRECTORY | ATTR_READONLY)) ? 0 : 1;
+}
+
 namespace {
 
 // Zero-filled, so that the buffers take no room in the program file. Two sectors each: the

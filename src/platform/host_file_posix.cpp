@@ -186,6 +186,37 @@ int host_remove(const char *path)
     return S_ISREG(st.st_mode) ? unlink(host) : -1;
 }
 
+int host_can_replace(const char *path)
+{
+    char host[HOST_PATHSIZE];
+    struct stat st;
+    if (host_path_to_write(path, host) == nullptr)
+        return 0;
+    int exists = lstat(host, &st) == 0;
+    if (exists && S_ISDIR(st.st_mode))
+        return 0;
+    // A device is written where it is; a FIFO only while something reads it.
+    if (exists && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+        return S_ISCHR(st.st_mode) && access(host, W_OK) == 0 ? 1 : 0;
+    if (exists && S_ISREG(st.st_mode) && access(host, W_OK) < 0)
+        return 0;
+    // The new file goes beside the old one; only a file of its own is rewritten in place.
+    char *slash = strrchr(host, '/');
+    int dir_writable = slash == nullptr ? access(".", W_OK | X_OK) == 0 : 0;
+    if (slash != nullptr) {
+        slash[1] = '\0';
+        dir_writable = access(host, W_OK | X_OK) == 0;
+    }
+    return dir_writable || (exists && S_ISREG(st.st_mode) && st.st_nlink == 1) ? 1 : 0;
+}
+
+int host_not_a_file(const char *path)
+{
+    char host[HOST_PATHSIZE];
+    struct stat st;
+    return host_path_to_write(path, host) != nullptr && stat(host, &st) == 0 && !S_ISREG(st.st_mode) ? 1 : 0;
+}
+
 void host_files_reset()
 {
     if (last_dir >= 0)

@@ -114,6 +114,28 @@ int host_remove(const char *path)
     return DeleteFileA(host) ? 0 : -1;
 }
 
+int host_can_replace(const char *path)
+{
+    char host[HOST_PATHSIZE];
+    if (host_path_to_write(path, host) == nullptr)
+        return 0;
+    DWORD attributes = GetFileAttributesA(host);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
+               ? 0
+               : 1;
+}
+
+int host_not_a_file(const char *path)
+{
+    char host[HOST_PATHSIZE];
+    if (host_path_to_write(path, host) == nullptr)
+        return 0;
+    DWORD attributes = GetFileAttributesA(host);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))
+               ? 1
+               : 0;
+}
+
 void host_files_reset()
 {
     drop_replacements();

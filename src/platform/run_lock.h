@@ -11,10 +11,13 @@ const char RUN_LOCK_SUFFIX[] = ".lock";
 // it, named as it is with ".lock" added and made when missing, held until the process ends. A
 // lock file that may be read but not written is locked all the same, where the host can.
 // Returns RUN_LOCKED; RUN_BUSY when another process holds it; RUN_UNLOCKED when no lock is
-// needed: `path` is not a regular file (a device has no room beside it for a lock), its
-// directory is missing (so there is no number to guard), or the host has no other process; or
-// RUN_FAILED when the lock file cannot be made, opened or locked (a directory, a link, a file
-// that may not be read).
+// needed: `path` is not a regular file (a device has no room beside it for a lock), or the host
+// has no other process; or RUN_FAILED when the lock file cannot be made, opened or locked (its
+// folder missing, a directory, a link, a file that may not be read).
 int run_lock(const char *path);
+
+// Returns what run_lock would return for `path`, as far as the host can tell without making,
+// opening to write or locking anything, for a dry run; RUN_LOCKED stands for RUN_BUSY too.
+int run_lock_check(const char *path);
 
 #endif

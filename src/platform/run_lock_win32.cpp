@@ -6,18 +6,49 @@
 
 #include <windows.h>
 
-int run_lock(const char *path)
+namespace {
+
+// Writes into `host` and `lock` (HOST_PATHSIZE bytes each) the host paths of `path` and its lock
+// file; returns RUN_LOCKED when a lock is needed, else what run_lock returns.
+int lock_names(const char *path, char *host, char *lock)
 {
-    char host[HOST_PATHSIZE], lock[HOST_PATHSIZE];
-    if (host_path_to_write(path, host) == nullptr)
-        return RUN_UNLOCKED;
-    if (path_with_suffix(host, RUN_LOCK_SUFFIX, lock, sizeof lock) == nullptr) {
+    // A folder that is missing has no room for the lock file, and the number could not be saved.
+    if (host_path_to_write(path, host) == nullptr) {
+        host_failure_keep(ERROR_PATH_NOT_FOUND);
+        return RUN_FAILED;
+    }
+    if (path_with_suffix(host, RUN_LOCK_SUFFIX, lock, HOST_PATHSIZE) == nullptr) {
         host_failure_keep(ERROR_FILENAME_EXCED_RANGE);
         return RUN_FAILED;
     }
     DWORD attributes = GetFileAttributesA(host);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
         return RUN_UNLOCKED;
+    return RUN_LOCKED;
+}
+
+}  // namespace
+
+int run_lock_check(const char *path)
+{
+    char host[HOST_PATHSIZE], lock[HOST_PATHSIZE];
+    int names = lock_names(path, host, lock);
+    if (names != RUN_LOCKED)
+        return names;
+    DWORD attributes = GetFileAttributesA(lock);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        host_failure_keep(FAILURE_NOT_A_FILE);
+        return RUN_FAILED;
+    }
+    return RUN_LOCKED;
+}
+
+int run_lock(const char *path)
+{
+    char host[HOST_PATHSIZE], lock[HOST_PATHSIZE];
+    int names = lock_names(path, host, lock);
+    if (names != RUN_LOCKED)
+        return names;
     // The handle stays open, and so the lock held, for the rest of the process.
     HANDLE h = CreateFileA(lock, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                            nullptr);
@@ -32,8 +63,6 @@ int run_lock(const char *path)
         return RUN_LOCKED;
     if (error == ERROR_SHARING_VIOLATION)
         return RUN_BUSY;
-    if (error == ERROR_PATH_NOT_FOUND)
-        return RUN_UNLOCKED;
     host_failure_keep(static_cast<long>(error));
     return RUN_FAILED;
 }

@@ -6,7 +6,9 @@
 // batch file before the number is saved; from the batch file's going in place the run is not
 // stopped by a signal that can be held back. With /commit=batch a batch file with work in it
 // saves the number itself, once every row succeeded, and the run does not. A dry run stops after
-// the report, having taken no lock and written no file.
+// the report, having taken no lock and written no file, with the messages and status that the
+// run would have given of the lock and the files it writes, as far as they can be told without
+// writing (where the host has room for those checks; see dry_checks.h).
 #include "run/run.h"
 #include "common/stop.h"
 #include "config/config_file.h"
@@ -16,6 +18,7 @@
 #include "output/last_search.h"
 #include "platform/host_failure.h"
 #include "platform/process.h"
+#include "run/dry_checks.h"
 #include "run/sources.h"
 #include "select/select.h"
 
@@ -58,12 +61,16 @@ const char *search_advice(host_failure_kind kind)
     return kind == FAILURE_NOT_DIRECTORY ? "; /dir must name a folder" : "";
 }
 
-// Ends a dry run: delivers the report and exits with the status the run would have had.
-[[noreturn]] void end_dry_run()
+// Ends a dry run after the scan `found`: gives the messages that the run would give of the files
+// it writes, delivers the report and exits with the status the run would have had.
+[[noreturn]] void end_dry_run(const scan_result &found)
 {
+    dry_check_batch();
+    unsigned rows = rows_found();
     if (flush_report() < 0)
         stop_run(1, "cannot write the match report\n");
-    exit(exit_status(rows_found()));
+    dry_check_last(found.searched, rows);
+    exit(exit_status(rows));
 }
 
 }  // namespace
@@ -90,6 +97,8 @@ void run_program(int argc, char **argv)
     check_batch_lines(spool);
     if (settings.dryrun == 0)
         lock_last_search();
+    else
+        dry_check_lock();
     uint32_t last = settings.nolast == 0 ? load_last_search() : 0;
     // A spool that cannot be listed is a mistake to be told, and the saved number stays as it
     // was, as /nolast would otherwise set it to 0; the run ends as one that found nothing. With a
@@ -101,7 +110,7 @@ void run_program(int argc, char **argv)
         fprintf(stderr, "%s: cannot search %s: %s%s\n", PROGRAM_NAME, source->where, host_failure_text(),
                 search_advice(host_failure_kind_of()));
     if (settings.dryrun != 0)
-        end_dry_run();
+        end_dry_run(found);
     // The folder that articles are fetched into is marked as artsift's before the first of them
     // is written, so that later runs may go on fetching into it.
     if (settings.server[0] != '\0' && rows_found() > 0)

@@ -407,12 +407,17 @@ for i in "${!ids[@]}"; do
         dos_batch=$(find "$d" -maxdepth 1 -iname faqbatch.bat | head -1)
         posix_batch=$(find "$p" -ipath "$p/c:/faqbatch.bat" | head -1)
         save=$(sed -n 's/^>c:\\waffle\\artsift\\lastfind echo \([0-9]*\)\r$/\1/p' "$dos_batch")
-        [[ -n $save && $(tail -n 2 "$dos_batch") == ">c:\\waffle\\artsift\\lastfind echo $save"$'\r\n:notsaved\r' ]] ||
+        [[ -n $save && $(tail -n 3 "$dos_batch") == ">c:\\waffle\\artsift\\lastfind echo $save"$'\r\n:notsaved\r\nset ARTSIFT_OK=\r' ]] ||
             { report_fail "$id" "the DOS batch file does not end with the save in place"$'\n'"$(cat "$dos_batch")"; }
         grep -q "^>c:\\\\waffle\\\\artsift\\\\lastfind.new echo $save"$'\r'"\$" "$posix_batch" ||
             { report_fail "$id" "the POSIX build saves another number than $save"; }
         [[ $(sed '/^>/,$d' "$dos_batch") == "$(sed '/^>/,$d' "$posix_batch")" ]] ||
             { report_fail "$id" "the rows of the batch files differ"; }
+        # Every row ran its packer, a failed row before it or not.
+        rows=$(grep -c '^if not exist .* goto failed' "$dos_batch" || true)
+        log=$(find "$d" -maxdepth 1 -iname fakepack.log | head -1)
+        [[ $rows -gt 1 && -n $log && $(unix_text "$log" | wc -l) == "$rows" ]] ||
+            { report_fail "$id" "not every one of the $rows rows ran its packer"; }
         last=$(find "$d" -ipath "$d/waffle/artsift/lastfind" | head -1)
         if [[ ${thens[$i]} == commit ]]; then
             [[ $(od -c <"$last") == "$(printf '%s\r\n' "$save" | od -c)" ]] ||

@@ -16,6 +16,8 @@
 //   SHIM_KILL_AT_RENAME=N  the process kills itself just before its Nth rename.
 //   SHIM_SIGNAL_AFTER_RENAME=N:SIG  the process sends itself signal number SIG just after its Nth
 //                       rename, as a signal from outside landing there would.
+//   SHIM_RENAME_FAIL=NAME  a rename onto a file whose last component is NAME fails with EBUSY,
+//                       as a rename onto a mount point does.
 //   SHIM_WINDOW_LOG=FILE  at exit, FILE gets a line with the microseconds from the process's last
 //                       rename to its exit, if it renamed anything.
 //   SHIM_DENY_NEW=1     creating a file whose name ends in ".new" fails with EACCES, as in a
@@ -38,11 +40,11 @@
 //                       machine's, while every wait still lasts as long as the program asks.
 // Articles are what the program opens relative to an open directory (openat), and the names
 // whose status it takes. Beyond the articles, the listings and the directories named above, only
-// files opened by path (the .new and read-only refusals), renames (the kill, the signal and
-// the window), the look-up of the one name, and the clock and recv for the server's pace are
-// touched. The settings are read once, when the double is loaded. Only the program's main thread
-// is seen: the calls of a helper thread (the read-ahead) go straight to the host, renames aside,
-// so that what happens to the scan does not depend on the helper's pace.
+// files opened by path (the .new and read-only refusals), renames (the kill, the signal, the
+// refusal and the window), the look-up of the one name, and the clock and recv for the server's
+// pace are touched. The settings are read once, when the double is loaded. Only the program's
+// main thread is seen: the calls of a helper thread (the read-ahead) go straight to the host,
+// renames aside, so that what happens to the scan does not depend on the helper's pace.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
@@ -104,13 +106,13 @@ void split(const char *text, name_list *l)
 // unset) and that text as a number (0 when unset).
 enum setting_id {
     ARRIVE_FROM, ARRIVE_AFTER, ARRIVE_HIDDEN, FAIL, VANISH, FIFO, LOCK_PROBE, KILL_AT_RENAME,
-    SIGNAL_AFTER_RENAME, WINDOW_LOG, DENY_NEW, READ_ONLY, SLOW_US, LIST_FAIL_AFTER, OPENDIR_FAIL, LOG,
-    RESOLVE, RECV_CLOCK_MS, SETTINGS
+    SIGNAL_AFTER_RENAME, RENAME_FAIL, WINDOW_LOG, DENY_NEW, READ_ONLY, SLOW_US, LIST_FAIL_AFTER, OPENDIR_FAIL,
+    LOG, RESOLVE, RECV_CLOCK_MS, SETTINGS
 };
 const char *const SETTING_NAMES[SETTINGS] = {
     "SHIM_ARRIVE_FROM", "SHIM_ARRIVE_AFTER", "SHIM_ARRIVE_HIDDEN", "SHIM_FAIL", "SHIM_VANISH", "SHIM_FIFO",
-    "SHIM_LOCK_PROBE", "SHIM_KILL_AT_RENAME", "SHIM_SIGNAL_AFTER_RENAME", "SHIM_WINDOW_LOG", "SHIM_DENY_NEW",
-    "SHIM_READ_ONLY", "SHIM_SLOW_US", "SHIM_LIST_FAIL_AFTER", "SHIM_OPENDIR_FAIL", "SHIM_LOG",
+    "SHIM_LOCK_PROBE", "SHIM_KILL_AT_RENAME", "SHIM_SIGNAL_AFTER_RENAME", "SHIM_RENAME_FAIL", "SHIM_WINDOW_LOG",
+    "SHIM_DENY_NEW", "SHIM_READ_ONLY", "SHIM_SLOW_US", "SHIM_LIST_FAIL_AFTER", "SHIM_OPENDIR_FAIL", "SHIM_LOG",
     "SHIM_RESOLVE", "SHIM_RECV_CLOCK_MS",
 };
 struct setting {
@@ -550,6 +552,12 @@ int rename(const char *from, const char *to)
     ++renames;
     if (text(KILL_AT_RENAME) != nullptr && renames == number(KILL_AT_RENAME))
         kill(getpid(), SIGKILL);
+    const char *refused = text(RENAME_FAIL);
+    const char *target = strrchr(to, '/') != nullptr ? strrchr(to, '/') + 1 : to;
+    if (refused != nullptr && strcmp(target, refused) == 0) {
+        errno = EBUSY;
+        return -1;
+    }
     int result = next<int (*)(const char *, const char *)>("rename")(from, to);
     last_rename_us = now_us();
     if (after != nullptr && renames == number(SIGNAL_AFTER_RENAME) && strchr(after, ':') != nullptr)

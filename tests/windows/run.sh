@@ -303,9 +303,10 @@ expect_same "the number after a failed packer" $'1240\r\nx' "$(bytes "$drive_c/a
 printf 'Subject: Unix FAQ (2/2), v4\r\nArchive-name: unix-faq/faq/part2\r\n\r\nGone soon.\r\n' >"$spool/1243"
 commit_run "" "$spool/1243"
 expect_same "the number after a failed copy" $'1240\r\nx' "$(bytes "$drive_c/artsift/lastfind")"
-expect_same "the saving lines" "$(printf '%s\r\n' '>c:\artsift\lastfind.new echo 1243' 'if errorlevel 1 goto notsaved' \
-    'move /y c:\artsift\lastfind.new c:\artsift\lastfind >nul' ':notsaved'; printf x)" \
-    "$(tail -n 4 "$drive_c/artsift/faqbatch.bat"; printf x)"
+expect_same "the saving lines" "$(printf '%s\r\n' 'if not "%ARTSIFT_OK%"=="1" goto notsaved' \
+    '>c:\artsift\lastfind.new echo 1243' 'if errorlevel 1 goto notsaved' \
+    'move /y c:\artsift\lastfind.new c:\artsift\lastfind >nul' ':notsaved' 'set ARTSIFT_OK='; printf x)" \
+    "$(tail -n 6 "$drive_c/artsift/faqbatch.bat"; printf x)"
 # Mended: the same postings again, and the batch file saves exactly what artsift would.
 commit_run ""
 expect_same "the number saved by cmd" $'1242\r\nx' "$(bytes "$drive_c/artsift/lastfind")"

@@ -1,0 +1,8 @@
+// The checks of a dry run in the DOS program: none, as its one segment has no room for them, and
+// DOS tells too little of a file without writing it (not even a missing folder) for them to be
+// worth it. A dry run there gives the report and the status of the scan.
+#include "run/dry_checks.h"
+
+void dry_check_lock() {}
+void dry_check_batch() {}
+void dry_check_last(int, unsigned) {}
