@@ -230,4 +230,29 @@ TEST_F(CommitTest, ASignalOnceTheBatchFileIsInPlaceWaitsForTheExit)
     }
 }
 
+TEST_F(CommitTest, AListingThatFailsPartWayLeavesTheNumberToTheScriptAsToTheRun)
+{
+    // What was read is handed on, but the number stays as the run itself would leave it: the
+    // articles the listing did not reach are taken next time.
+    for (int n = 10; n <= 40; ++n)
+        dir.write("spool/" + std::to_string(n), "Archive-name: a\n\nposting " + std::to_string(n) + "\n");
+    for (const char *form : {"/script=sh /packer='./pack'", ""}) {
+        dir.write("last", "3\r\n");
+        run_result r = run(std::string("/commit=batch ") + form, with_shim({"SHIM_LIST_FAIL_AFTER=12"}));
+        EXPECT_EQ(0, r.status) << form;
+        EXPECT_EQ(std::string(BANNER) + "artsift: cannot search spool directory \"spool/\": Input/output error\n",
+                  r.err)
+            << form;
+        const std::string batch = dir.read("out.bat");
+        EXPECT_EQ(std::string::npos, batch.find("last")) << form << ": " << batch;
+        if (*form != '\0') {
+            EXPECT_EQ(0, run_sh(dir.path(), "sh out.bat")) << form;
+            EXPECT_EQ("3\r\n", dir.read("last")) << form;
+        } else {
+            const std::string cleared = "set ARTSIFT_OK=\r\n";
+            EXPECT_EQ(cleared, batch.substr(batch.size() - cleared.size())) << form;
+        }
+    }
+}
+
 }  // namespace

@@ -179,7 +179,7 @@ void check_batch_file()
         stop_run(1, "cannot open batch file \"%s\" for write\n", settings.batch);
 }
 
-unsigned write_batch(const char *dir, uint32_t number)
+unsigned write_batch(const char *dir, uint32_t number, int saves)
 {
     int sh = settings.script == SCRIPT_SH;
     text_file *f = text_open(settings.batch, sh ? "wb" : "wt");
@@ -200,10 +200,12 @@ unsigned write_batch(const char *dir, uint32_t number)
             failed = 1;
         ++batch_count;
     }
-    if (settings.commit == COMMIT_BATCH && batch_count > 0) {
+    if (settings.commit == COMMIT_BATCH && batch_count > 0 && saves) {
         int len = sh ? shell_script_save(number, lines, sizeof lines) : dos_save(number, lines, sizeof lines);
         if (put_lines(f, lines, len) < 0)
             failed = 1;
+    } else if (!sh && settings.commit == COMMIT_BATCH && put_lines(f, ROW_FAILED, sizeof ROW_FAILED - 1) < 0) {
+        failed = 1;  // the variable goes, whether or not a row was written
     }
     if (sh && put_lines(f, lines, shell_script_tail(lines, sizeof lines)) < 0)
         failed = 1;

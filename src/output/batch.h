@@ -27,11 +27,12 @@ void check_batch_file();
 
 // Writes the batch lines of every row that found an article (DOS lines, or shell lines with
 // /script=sh) into a new batch file, which does not yet take the place of the old one; each row
-// copies its article from the spool directory `dir`. With /commit=batch, and a row written, the
-// file ends with the step that saves `number` as the last search number once every row has
-// succeeded. Returns the number of rows written. Stops the run with status 1 when the batch file
-// cannot be opened or written.
-unsigned write_batch(const char *dir, uint32_t number);
+// copies its article from the spool directory `dir`. With /commit=batch, a row written and
+// `saves` set, the file ends with the step that saves `number` as the last search number once
+// every row has succeeded; without `saves` (a run that would save nothing itself) it saves none.
+// Returns the number of rows written. Stops the run with status 1 when the batch file cannot be
+// opened or written.
+unsigned write_batch(const char *dir, uint32_t number, int saves);
 
 // Puts the new batch file in place of the old one, or, when it holds no row, drops it and deletes
 // the old one, so that no batch file is left when there is nothing to do. Stops the run with

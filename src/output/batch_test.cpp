@@ -54,7 +54,7 @@ TEST(BatchTest, TheLongestLineOfARowIsTheLongestThatTheBatchFileGets)
         }
         for (unsigned i = 0; i < archive_table.count; ++i)
             archive_table.rows[i].found = 99999999;
-        ASSERT_EQ(archive_table.count, write_batch(settings.dir, 99999999)) << c.what;
+        ASSERT_EQ(archive_table.count, write_batch(settings.dir, 99999999, 1)) << c.what;
         put_batch_in_place();
         // Two lines for each row (four with /commit=batch), in the table's order, each ending in
         // CR LF.
@@ -84,7 +84,7 @@ TEST(BatchTest, AResetForgetsTheBatchFileBeingWritten)
     char line[] = "/batch='out.bat' /archive=a";
     ASSERT_TRUE(parse_switches(line) > 0 && apply_line() == 0);
     archive_table.rows[0].found = 5;
-    ASSERT_EQ(1u, write_batch(settings.dir, 5));
+    ASSERT_EQ(1u, write_batch(settings.dir, 5, 1));
     reset_run_state();
     text_file *other = text_open("other.txt", "w");
     ASSERT_NE(nullptr, other);

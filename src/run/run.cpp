@@ -116,7 +116,8 @@ void run_program(int argc, char **argv)
     if (settings.server[0] != '\0' && rows_found() > 0)
         mark_fetch_dir(spool);
     fetch_found(source);
-    unsigned batch_count = write_batch(spool, found.highest);
+    // A script saves what the run itself would: nothing after a listing that failed.
+    unsigned batch_count = write_batch(spool, found.highest, found.searched);
     if (flush_report() < 0) {
         drop_batch();
         stop_run(1, "cannot write the match report\n");
