@@ -244,7 +244,8 @@ TEST_F(CommitTest, AListingThatFailsPartWayLeavesTheNumberToTheScriptAsToTheRun)
                   r.err)
             << form;
         const std::string batch = dir.read("out.bat");
-        EXPECT_EQ(std::string::npos, batch.find("last")) << form << ": " << batch;
+        EXPECT_EQ(std::string::npos, batch.find("echo")) << form << ": " << batch;
+        EXPECT_EQ(std::string::npos, batch.find("printf")) << form << ": " << batch;
         if (*form != '\0') {
             EXPECT_EQ(0, run_sh(dir.path(), "sh out.bat")) << form;
             EXPECT_EQ("3\r\n", dir.read("last")) << form;

@@ -188,7 +188,7 @@ unsigned write_batch(const char *dir, uint32_t number, int saves)
     unsigned batch_count = 0;
     int failed = 0;
     char lines[ROW_LINES_SIZE];
-    if (sh && put_lines(f, lines, shell_script_head(lines, sizeof lines)) < 0)
+    if (sh && put_lines(f, lines, shell_script_head(saves, lines, sizeof lines)) < 0)
         failed = 1;
     if (!sh && settings.commit == COMMIT_BATCH && put_lines(f, DOS_HEAD, sizeof DOS_HEAD - 1) < 0)
         failed = 1;

@@ -63,14 +63,15 @@ int finish(const script_text &t)
 
 }  // namespace
 
-int shell_script_head(char *out, size_t size)
+int shell_script_head(int saves, char *out, size_t size)
 {
     script_text t = {out, size, 0, 0};
     put(&t, "#!/bin/sh\n"
             "# Written by artsift. A failed copy or packer run does not stop the rows after it;\n"
             "# the script then ends with status 1.\n");
     if (settings.commit == COMMIT_BATCH)
-        put(&t, "# Only when every row succeeded does it save the last search number.\n");
+        put(&t, saves ? "# Only when every row succeeded does it save the last search number.\n"
+                      : "# It saves no last search number: the spool could not be listed whole.\n");
     put(&t, "status=0\n");
     return finish(t);
 }

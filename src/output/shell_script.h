@@ -9,9 +9,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
-// Writes the script's opening lines into `out` (`size` bytes); returns their length, or -1 when
-// they do not fit.
-int shell_script_head(char *out, size_t size);
+// Writes the script's opening lines into `out` (`size` bytes), which say whether it ends with the
+// save of the number (`saves`); returns their length, or -1 when they do not fit.
+int shell_script_head(int saves, char *out, size_t size);
 
 // Writes the copy line and the packer line of `row`, its article in the spool directory `dir`,
 // into `out`; returns their length, or -1 when they do not fit.
