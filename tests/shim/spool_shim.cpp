@@ -30,10 +30,12 @@
 //                       spool's permissions change between two listings.
 //   SHIM_LOG=FILE       at exit, FILE gets a line "opendir PATH" for every directory opened by
 //                       path, in order, and "helpers opened articles" if a helper thread did.
+//   SHIM_NO_LIBRARY=NAME  loading the shared library NAME at run time (dlopen) fails, as on a
+//                       host where it is not installed.
 // Articles are what the program opens relative to an open directory (openat), and the names
 // whose status it takes. Beyond the articles, the listings and the directories named above, only
-// files opened by path (the .new and read-only refusals) and renames (the kill, the signal and
-// the window) are touched. The settings are read once, when the double is loaded. Only the
+// files opened by path (the .new and read-only refusals), renames (the kill, the signal and the
+// window) and the loading of the library named are touched. The settings are read once, when the double is loaded. Only the
 // program's main thread is seen: the calls of a helper thread (the read-ahead) go straight to the
 // host, renames aside, so that what happens to the scan does not depend on the helper's pace.
 #include <dirent.h>
@@ -96,12 +98,12 @@ void split(const char *text, name_list *l)
 enum setting_id {
     ARRIVE_FROM, ARRIVE_AFTER, ARRIVE_HIDDEN, FAIL, VANISH, FIFO, LOCK_PROBE, KILL_AT_RENAME,
     SIGNAL_AFTER_RENAME, WINDOW_LOG, DENY_NEW, READ_ONLY, SLOW_US, LIST_FAIL_AFTER, OPENDIR_FAIL, LOG,
-    SETTINGS
+    NO_LIBRARY, SETTINGS
 };
 const char *const SETTING_NAMES[SETTINGS] = {
     "SHIM_ARRIVE_FROM", "SHIM_ARRIVE_AFTER", "SHIM_ARRIVE_HIDDEN", "SHIM_FAIL", "SHIM_VANISH", "SHIM_FIFO",
     "SHIM_LOCK_PROBE", "SHIM_KILL_AT_RENAME", "SHIM_SIGNAL_AFTER_RENAME", "SHIM_WINDOW_LOG", "SHIM_DENY_NEW",
-    "SHIM_READ_ONLY", "SHIM_SLOW_US", "SHIM_LIST_FAIL_AFTER", "SHIM_OPENDIR_FAIL", "SHIM_LOG",
+    "SHIM_READ_ONLY", "SHIM_SLOW_US", "SHIM_LIST_FAIL_AFTER", "SHIM_OPENDIR_FAIL", "SHIM_LOG", "SHIM_NO_LIBRARY",
 };
 struct setting {
     const char *text;
@@ -536,6 +538,14 @@ int rename(const char *from, const char *to)
     if (after != nullptr && renames == number(SIGNAL_AFTER_RENAME) && strchr(after, ':') != nullptr)
         kill(getpid(), atoi(strchr(after, ':') + 1));
     return result;
+}
+
+void *dlopen(const char *file, int mode)
+{
+    const char *missing = text(NO_LIBRARY);
+    if (missing != nullptr && file != nullptr && strcmp(file, missing) == 0)
+        return nullptr;
+    return next<void *(*)(const char *, int)>("dlopen")(file, mode);
 }
 
 int close(int fd)
