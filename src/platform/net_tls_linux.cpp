@@ -62,7 +62,8 @@ int load_library()
         library_ready = -1;
         library = dlopen(GNUTLS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr)
-            return net_fail("TLS needs GnuTLS's %s, which cannot be loaded: install GnuTLS (on Debian, apt-get install %s)",
+            return net_fail("TLS needs GnuTLS's %s, which cannot be loaded: install GnuTLS (on Debian, "
+                            "apt-get install %s)",
                             GNUTLS_LIBRARY, GNUTLS_PACKAGE);
         int whole = 1;
 #define TLS_LOOKUP(name)                                                                        \

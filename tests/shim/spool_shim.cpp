@@ -35,9 +35,10 @@
 // Articles are what the program opens relative to an open directory (openat), and the names
 // whose status it takes. Beyond the articles, the listings and the directories named above, only
 // files opened by path (the .new and read-only refusals), renames (the kill, the signal and the
-// window) and the loading of the library named are touched. The settings are read once, when the double is loaded. Only the
-// program's main thread is seen: the calls of a helper thread (the read-ahead) go straight to the
-// host, renames aside, so that what happens to the scan does not depend on the helper's pace.
+// window) and the loading of the library named are touched. The settings are read once, when the
+// double is loaded. Only the program's main thread is seen: the calls of a helper thread (the
+// read-ahead) go straight to the host, renames aside, so that what happens to the scan does not
+// depend on the helper's pace.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>

@@ -46,8 +46,9 @@ void read_capabilities(nntp_session *s)
                  "%s: its CA is not in the system's store; name the CA's certificate (a PEM file) with /cafile",
                  net_error());
     else
-        snprintf(reason, sizeof reason, "%s: its CA is not in /cafile \"%s\"; name the CA's certificate (a PEM file) there",
-                 net_error(), s->config->cafile);
+        snprintf(reason, sizeof reason,
+                 "%s: its CA is not in /cafile \"%s\"; name the CA's certificate (a PEM file) there", net_error(),
+                 s->config->cafile);
     nntp_fail(s, reason);
 }
 
