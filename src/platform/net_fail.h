@@ -1,7 +1,7 @@
 // The failure text of a connection on the hosts with sockets: the reason that net_error() gives,
 // in the same words on every host, with the fault it is of for a caller that says what to do
-// about it, and the connection's timeout, which bounds every wait and
-// which the reason for a wait that ran out names.
+// about it, and the connection's timeout, which bounds every wait and which the reason for a
+// wait that ran out names.
 #ifndef ARTSIFT_PLATFORM_NET_FAIL_H
 #define ARTSIFT_PLATFORM_NET_FAIL_H
 
