@@ -1,5 +1,5 @@
-// The failure text of a connection, its timeout and its deadline, shared by the hosts with
-// sockets, so that a fault reads the same on each of them.
+// The failure text of a connection, the fault it is of, and the connection's timeout and
+// deadline, shared by the hosts with sockets, so that a fault reads the same on each of them.
 #include "platform/net.h"
 #include "platform/net_fail.h"
 
@@ -12,6 +12,7 @@ unsigned timeout_seconds = 60;
 long long deadline_ms;  // 0: none
 char deadline_reason[160];
 char error_text[200];
+net_fault last_fault = NET_FAULT_OTHER;
 
 }  // namespace
 
@@ -44,10 +45,14 @@ int net_fail(const char *format, ...)
     va_start(args, format);
     vsnprintf(error_text, sizeof error_text, format, args);
     va_end(args);
+    last_fault = NET_FAULT_OTHER;
     return -1;
 }
 
-int net_fail_fault(net_fault fault, const char *other)
+namespace {
+
+// Notes the words for `fault` as the reason, or `other` for NET_FAULT_OTHER; returns -1.
+int fault_words(net_fault fault, const char *other)
 {
     switch (fault) {
     case NET_FAULT_REFUSED:
@@ -64,10 +69,26 @@ int net_fail_fault(net_fault fault, const char *other)
         return net_fail("the network is unreachable");
     case NET_FAULT_HOST_UNREACHABLE:
         return net_fail("the host is unreachable");
+    case NET_FAULT_UNTRUSTED:
+        return net_fail("the certificate is not trusted");
     case NET_FAULT_OTHER:
         break;
     }
     return net_fail("%s", other);
+}
+
+}  // namespace
+
+int net_fail_fault(net_fault fault, const char *other)
+{
+    fault_words(fault, other);
+    last_fault = fault;
+    return -1;
+}
+
+net_fault net_last_fault()
+{
+    return last_fault;
 }
 
 const char *net_error()

@@ -18,8 +18,10 @@
 
 namespace {
 
-// The library's file, by its stable interface's name.
+// The library's file, by its stable interface's name, and the package that installs it where
+// packages are Debian's.
 const char GNUTLS_LIBRARY[] = "libgnutls.so.30";
+const char GNUTLS_PACKAGE[] = "libgnutls30";
 
 // The functions used, each by its own name and type.
 #define TLS_CALLS(X)                                                                            \
@@ -60,7 +62,9 @@ int load_library()
         library_ready = -1;
         library = dlopen(GNUTLS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr)
-            return net_fail("TLS needs %s, which cannot be loaded", GNUTLS_LIBRARY);
+            return net_fail("TLS needs GnuTLS's %s, which cannot be loaded: install GnuTLS (on Debian, "
+                            "apt-get install %s)",
+                            GNUTLS_LIBRARY, GNUTLS_PACKAGE);
         int whole = 1;
 #define TLS_LOOKUP(name)                                                                        \
     tls.name = reinterpret_cast<decltype(tls.name)>(dlsym(library, #name));                     \
@@ -97,7 +101,7 @@ int fail_verification(const char *host)
     if (status & GNUTLS_CERT_INSECURE_ALGORITHM)
         return net_fail("the certificate is signed with an insecure algorithm");
     if (status & (GNUTLS_CERT_SIGNER_NOT_FOUND | GNUTLS_CERT_SIGNER_NOT_CA))
-        return net_fail("the certificate is not trusted");
+        return net_fail_fault(NET_FAULT_UNTRUSTED, "");
     if (status & GNUTLS_CERT_UNEXPECTED_OWNER)
         return net_fail("the certificate does not name %s", host);
     return net_fail("the certificate is not trusted");

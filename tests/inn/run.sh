@@ -22,14 +22,16 @@
 # first instance nnrpd also listens on the default ports themselves, 119 and 563, in a network
 # namespace of the test's own, where /server=127.0.0.1 is read without a port. The
 # certificates come from a CA made for the run with openssl. Each round, artsift also reads the
-# group over NNTP in every way the server offers (/server, /auth, /tls, /cafile), and every run
+# group over NNTP in every way the server offers (/server, /auth as two lines and as a password
+# file of host:user:password lines, /tls, /cafile), and every run
 # must give what it must: the fetched articles in /dir are plain numbers, each the posting as
 # posted (dots and line ends undone), and so is every copy the shell script (dash, zip) puts in
 # the archives. A run over NNTP and a run on the tradspool with the same configuration (the DOS
 # batch file's, and the shell script's) must give the same status, report, batch file and
 # saved number, compared with the folders' names mapped (see compare_runs). Runs that must be
-# refused (no password, a wrong one, an auth file others may read, another CA, a certificate for
-# another host, a group the server lacks) must end with status 1 and the message, the saved
+# refused (no password, a wrong one, an auth file others may read, a password file without a
+# line for the server, another CA, a certificate for another host, a group the server lacks)
+# must end with status 1 and the message (saying what to do where there is something), the saved
 # number unchanged and no batch file. An artsift built without TLS leaves the runs in TLS out,
 # and its last line says so. With TLS, the README's configuration and cron line "On a remote
 # server" also run two nights against the reader with a password and STARTTLS.
@@ -925,7 +927,12 @@ start_readers() {
     printf '%s\n%s\n' "$reader_user" "$reader_password" > "$state/auth"
     printf '%s\n%s\n' "$reader_user" "not the password" > "$state/auth-wrong"
     cp "$state/auth" "$state/auth-open"
-    chmod 0600 "$state/auth" "$state/auth-wrong"
+    # The same login as a news server's password file keeps it, among comments and a line for
+    # another host; and a password file with a line for another host only.
+    printf '# news servers\n\nnews.example.org:someone:else\n127.0.0.1:%s:%s\n' "$reader_user" "$reader_password" \
+        > "$state/passwd.nntp"
+    printf 'news.example.org:%s:%s\n' "$reader_user" "$reader_password" > "$state/passwd-other"
+    chmod 0600 "$state/auth" "$state/auth-wrong" "$state/passwd.nntp" "$state/passwd-other"
     chmod 0644 "$state/auth-open"
     say "$mode_label nnrpd on 127.0.0.1:$nntp_port (open), :$auth_port (ckpasswd, STARTTLS), :$tls_port (ckpasswd, TLS)"
 }
@@ -952,6 +959,9 @@ nntp_variants() { # [tls] [refusals]
         variant plain-auth nntp "/server='127.0.0.1:$auth_port' $g $auth /plainauth=yes"
         nntp_names+=(plain-auth)
         variant clear-auth nntp "/server='127.0.0.1:$auth_port' $g $auth"
+        variant passwd-nntp nntp "/server='127.0.0.1:$auth_port' $g /auth='$short_root/artsift/passwd.nntp' /plainauth=yes"
+        nntp_names+=(passwd-nntp)
+        variant passwd-other nntp "/server='127.0.0.1:$auth_port' $g /auth='$short_root/artsift/passwd-other' /plainauth=yes"
         variant wrong-ca nntp "/server='127.0.0.1:$tls_port' $g /tls=implicit /cafile='$short/tls/other.pem' $auth"
         variant wrong-ca-starttls nntp "/server='127.0.0.1:$auth_port' $g /tls=starttls /cafile='$short/tls/other.pem' $auth"
         # An nnrpd whose certificate, signed by the test's CA, names another host.
@@ -1021,13 +1031,14 @@ nntp_round() { # label
         compare_runs "$1" "$1" "$state/lastfind" faqbatch.bat nntp-bat
     fi
     if [[ -n $refusals && $1 == first ]]; then
-        nntp_refused no-auth "$1" "$server"'*480*'
+        nntp_refused no-auth "$1" "$server"'*480*: the server wants a login: give /auth *'
+        nntp_refused passwd-other "$1" "artsift: auth file *passwd-other\" has no line for the host \"127.0.0.1\" of /server"
         nntp_refused bad-password "$1" "$server"'AUTHINFO PASS*: 481 *'
         nntp_refused open-auth "$1" "artsift: *$short_root/artsift/auth-open*"
         nntp_refused clear-auth "$1" "artsift: *: /auth *without /tls would send the password in the clear; *"
         if [[ -n $with_tls ]]; then
-            nntp_refused wrong-ca "$1" "$server"'*certificate*'
-            nntp_refused wrong-ca-starttls "$1" "$server"'STARTTLS*certificate*'
+            nntp_refused wrong-ca "$1" "$server"'*certificate is not trusted: its CA is not in /cafile *'
+            nntp_refused wrong-ca-starttls "$1" "$server"'STARTTLS*certificate is not trusted: its CA is not in /cafile *'
             nntp_refused wrong-host "$1" "$server"'*certificate*127.0.0.1*'
         fi
         nntp_refused no-group "$1" "$server"'GROUP news.answers.none: 411 *'

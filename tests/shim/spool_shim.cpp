@@ -38,13 +38,16 @@
 //                       for every recv that gives it bytes, as if each had come that long after
 //                       the one before: a server's pace in the program's time, whatever the
 //                       machine's, while every wait still lasts as long as the program asks.
+//   SHIM_NO_LIBRARY=NAME  loading the shared library NAME at run time (dlopen) fails, as on a
+//                       host where it is not installed.
 // Articles are what the program opens relative to an open directory (openat), and the names
 // whose status it takes. Beyond the articles, the listings and the directories named above, only
 // files opened by path (the .new and read-only refusals), renames (the kill, the signal, the
-// refusal and the window), the look-up of the one name, and the clock and recv for the server's
-// pace are touched. The settings are read once, when the double is loaded. Only the program's
-// main thread is seen: the calls of a helper thread (the read-ahead) go straight to the host,
-// renames aside, so that what happens to the scan does not depend on the helper's pace.
+// refusal and the window), the look-up of the one name, the clock and recv for the server's pace,
+// and the loading of the library named are touched. The settings are read once, when the double
+// is loaded. Only the program's main thread is seen: the calls of a helper thread (the
+// read-ahead) go straight to the host, renames aside, so that what happens to the scan does not
+// depend on the helper's pace.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
@@ -107,13 +110,13 @@ void split(const char *text, name_list *l)
 enum setting_id {
     ARRIVE_FROM, ARRIVE_AFTER, ARRIVE_HIDDEN, FAIL, VANISH, FIFO, LOCK_PROBE, KILL_AT_RENAME,
     SIGNAL_AFTER_RENAME, RENAME_FAIL, WINDOW_LOG, DENY_NEW, READ_ONLY, SLOW_US, LIST_FAIL_AFTER, OPENDIR_FAIL,
-    LOG, RESOLVE, RECV_CLOCK_MS, SETTINGS
+    LOG, RESOLVE, RECV_CLOCK_MS, NO_LIBRARY, SETTINGS
 };
 const char *const SETTING_NAMES[SETTINGS] = {
     "SHIM_ARRIVE_FROM", "SHIM_ARRIVE_AFTER", "SHIM_ARRIVE_HIDDEN", "SHIM_FAIL", "SHIM_VANISH", "SHIM_FIFO",
     "SHIM_LOCK_PROBE", "SHIM_KILL_AT_RENAME", "SHIM_SIGNAL_AFTER_RENAME", "SHIM_RENAME_FAIL", "SHIM_WINDOW_LOG",
     "SHIM_DENY_NEW", "SHIM_READ_ONLY", "SHIM_SLOW_US", "SHIM_LIST_FAIL_AFTER", "SHIM_OPENDIR_FAIL", "SHIM_LOG",
-    "SHIM_RESOLVE", "SHIM_RECV_CLOCK_MS",
+    "SHIM_RESOLVE", "SHIM_RECV_CLOCK_MS", "SHIM_NO_LIBRARY",
 };
 struct setting {
     const char *text;
@@ -613,6 +616,14 @@ int clock_gettime(clockid_t id, struct timespec *t)
         t->tv_nsec = static_cast<long>(ns % 1000000000);
     }
     return r;
+}
+
+void *dlopen(const char *file, int mode)
+{
+    const char *missing = text(NO_LIBRARY);
+    if (missing != nullptr && file != nullptr && strcmp(file, missing) == 0)
+        return nullptr;
+    return next<void *(*)(const char *, int)>("dlopen")(file, mode);
 }
 
 int close(int fd)

@@ -3,6 +3,7 @@
 // server's capabilities, the switch to reading, TLS and the login when asked, and the group.
 #include "source/nntp/nntp_session.h"
 #include "platform/net.h"
+#include "platform/net_fail.h"
 
 #include <stdio.h>
 
@@ -34,6 +35,24 @@ void read_capabilities(nntp_session *s)
     s->caps_known = 1;
 }
 
+// Stops the run with the connection's failure; a certificate that chains to no CA trusted says
+// where the CA may be named.
+[[noreturn]] void fail_connection(nntp_session *s)
+{
+    if (net_last_fault() != NET_FAULT_UNTRUSTED)
+        nntp_fail(s, net_error());
+    char reason[PATHSIZE + 256];
+    if (s->config->cafile[0] == '\0')
+        snprintf(reason, sizeof reason,
+                 "%s: its CA is not in the system's store; name the CA's certificate (a PEM file) with /cafile",
+                 net_error());
+    else
+        snprintf(reason, sizeof reason,
+                 "%s: its CA is not in /cafile \"%s\"; name the CA's certificate (a PEM file) there", net_error(),
+                 s->config->cafile);
+    nntp_fail(s, reason);
+}
+
 }  // namespace
 
 int nntp_read_reply(nntp_session *s)
@@ -43,6 +62,9 @@ int nntp_read_reply(nntp_session *s)
     int status = nntp_status(s->line, s->line_len);
     if (status < 0)
         nntp_fail_with_line(s, "garbled reply");
+    // A server that wants a login says so to any command; without /auth there is none to give.
+    if (status == 480 && s->config->auth[0] == '\0')
+        nntp_fail_with_line(s, "", "the server wants a login: give /auth a file of the user name and the password");
     return status;
 }
 
@@ -82,7 +104,7 @@ nntp_group_range nntp_open_session(nntp_session *s)
     nntp_start_session_clock(s);
     nntp_start_reply_clock(s);
     if (net_connect(s->host, s->port, implicit ? NET_TLS : NET_PLAIN, config->timeout, ca_file) < 0)
-        nntp_fail(s, net_error());
+        fail_connection(s);
     nntp_set_step(s, "greeting");
     int status = nntp_read_reply(s);
     if (status != 200 && status != 201)
@@ -97,7 +119,7 @@ nntp_group_range nntp_open_session(nntp_session *s)
     if (config->tls == TLS_STARTTLS) {
         nntp_require(s, "STARTTLS", 382);
         if (net_start_tls(s->host, ca_file) < 0)
-            nntp_fail(s, net_error());
+            fail_connection(s);
         read_capabilities(s);
     }
     if (config->auth[0] != '\0') {

@@ -19,7 +19,7 @@ void nntp_fail(nntp_session *s, const char *reason)
     stop_run(1, "news server \"%s\": %s: %s\n", s->config->server, s->step, reason);
 }
 
-void nntp_fail_with_line(nntp_session *s, const char *what)
+void nntp_fail_with_line(nntp_session *s, const char *what, const char *then)
 {
     char shown[NNTP_SHOWN + 4];
     size_t n = 0;
@@ -32,11 +32,11 @@ void nntp_fail_with_line(nntp_session *s, const char *what)
         n += 3;
     }
     shown[n] = '\0';
-    char reason[NNTP_SHOWN + 64];
+    char reason[NNTP_SHOWN + 256];
     if (what[0] == '\0')
-        snprintf(reason, sizeof reason, "%s", shown);
+        snprintf(reason, sizeof reason, "%s%s%s", shown, then[0] != '\0' ? ": " : "", then);
     else
-        snprintf(reason, sizeof reason, "%s: \"%s\"", what, shown);
+        snprintf(reason, sizeof reason, "%s: \"%s\"%s%s", what, shown, then[0] != '\0' ? ": " : "", then);
     nntp_fail(s, reason);
 }
 

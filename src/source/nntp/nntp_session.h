@@ -96,8 +96,9 @@ uint32_t nntp_fold(const char *archive);
 // Stops the run with the step under way and `reason`.
 [[noreturn]] void nntp_fail(nntp_session *s, const char *reason);
 
-// Stops the run with the line just read, quoted with its control bytes shown as '?', after `what`.
-[[noreturn]] void nntp_fail_with_line(nntp_session *s, const char *what);
+// Stops the run with the line just read, quoted with its control bytes shown as '?', after `what`,
+// and `then` after it (what to do about it) when not empty.
+[[noreturn]] void nntp_fail_with_line(nntp_session *s, const char *what, const char *then = "");
 
 // Names the step under way.
 void nntp_set_step(nntp_session *s, const char *text);
@@ -147,7 +148,9 @@ void nntp_check_reply_number(nntp_session *s, uint32_t n);
 // (low above high) when there is nothing from s->first_wanted on.
 nntp_group_range nntp_open_session(nntp_session *s);
 
-// Reads the user name and the password from the auth file, which others may not read.
+// Reads the user name and the password from the auth file, which others may not read: its two
+// lines, or the first line host:user:password for s->host of a password file; stops the run
+// with the line named when the file is of neither form.
 void nntp_read_auth(nntp_session *s);
 
 // Logs in with AUTHINFO USER and PASS, then forgets the password.

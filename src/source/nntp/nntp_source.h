@@ -10,7 +10,8 @@
 
 // Returns the source of the group config->group on config->server, which must stay as they are
 // while the source is used; reads the auth file first when one is set, and stops the run when
-// it cannot be read or others may read it. A failure of the server, or a reply that is not what
+// it cannot be read, others may read it, or it is neither two lines nor a password file with a
+// line for the server's host. A failure of the server, or a reply that is not what
 // it should be, stops the run (status 1) with a message that names the step and the reply. On a
 // host without a network it stops the run, as the configuration refuses /server there.
 const article_source *nntp_source_open(const run_settings *config);
