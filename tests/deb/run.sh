@@ -89,7 +89,7 @@ changes=$work/new/artsift_${version}_${arch}.changes
 
 contents=$(dpkg-deb -c "$deb" | awk '{ print $6 }')
 for f in ./usr/bin/artsift ./usr/share/man/man1/artsift.1.gz ./usr/share/doc/artsift/copyright \
-         ./usr/share/doc/artsift/changelog.gz ./usr/share/doc/artsift/README.Debian \
+         ./usr/share/doc/artsift/changelog.gz ./usr/share/doc/artsift/README.Debian.gz \
          ./usr/share/doc/artsift/examples/artsift.cfg ./usr/share/doc/artsift/examples/linux.cfg \
          ./usr/share/doc/artsift/examples/spool/1201 ./usr/share/doc/artsift/examples/state/lastfind \
          ./etc/news/artsift.cfg ./etc/cron.d/artsift ./usr/libexec/artsift/nightly \
@@ -500,8 +500,7 @@ say "a second configuration from the conffile's NNTP block, its auth file root:n
 
 # Removed, nothing fires: the units are gone, the cron entry that stays as a conffile is inert.
 edited=$(cat /etc/news/artsift.cfg)
-# dpkg warns that /etc/news is not empty: the remote configuration and its auth file are there.
-dpkg -r artsift >/dev/null 2>"$work/dpkg.err" || die "dpkg -r artsift failed: $(cat "$work/dpkg.err")"
+dpkg -r artsift >/dev/null || die "dpkg -r artsift failed"
 [[ ! -e /lib/systemd/system/artsift.timer && ! -e /lib/systemd/system/artsift.service ]] || die "dpkg -r left the units"
 [[ ! -e /etc/systemd/system/timers.target.wants/artsift.timer ]] ||
     [[ ! -e $(readlink -f /etc/systemd/system/timers.target.wants/artsift.timer) ]] || die "a timer is still wanted"
@@ -512,7 +511,8 @@ expect_cron "the cron entry of a removed package"
 [[ $(state_listing) == "$before" && -n $before ]] || die "the state changed after dpkg -r"
 say "removed: the conffile and the state are kept, no timer is left, the cron entry does nothing"
 
-dpkg -P artsift >/dev/null || die "dpkg -P artsift failed"
+# dpkg warns that /etc/news is not empty: the remote configuration and its auth file are there.
+dpkg -P artsift >/dev/null 2>"$work/dpkg.err" || die "dpkg -P artsift failed: $(cat "$work/dpkg.err")"
 [[ ! -e /etc/news/artsift.cfg && ! -e /etc/cron.d/artsift && ! -e /etc/systemd/system/timers.target.wants/artsift.timer ]] ||
     die "dpkg -P left a conffile or the timer's link"
 left=$(find /var/lib/artsift | sort)

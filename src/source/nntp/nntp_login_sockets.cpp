@@ -1,5 +1,6 @@
-// The login of an NNTP session: the user name and the password from the auth file, which only
-// its owner may read, sent with AUTHINFO USER and PASS. The password is sent, never shown.
+// The login of an NNTP session: the user name and the password from the auth file, which no user
+// but its owner and group may use, sent with AUTHINFO USER and PASS. The password is sent, never
+// shown.
 #include "source/nntp/nntp_session.h"
 #include "common/stop.h"
 #include "platform/private_file.h"
