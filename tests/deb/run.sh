@@ -51,6 +51,7 @@ etc_news_made=0  # 1 when /etc/news was not there before the package was install
 cleanup() {
     local status=$?
     [[ -z $nntp_pid ]] || kill "$nntp_pid" 2>/dev/null || true
+    if ((ours)); then rm -f /etc/news/artsift-* /etc/news/artsift.auth; fi
     if ((ours)) && dpkg-query -W artsift >/dev/null 2>&1; then dpkg -P artsift >/dev/null || status=1; fi
     if ((ours)); then
         rm -rf /var/lib/artsift /etc/news/artsift*
@@ -365,11 +366,13 @@ remote=/etc/news/artsift-remote.cfg
 auth=/etc/news/artsift.auth
 sed -e "s@^#\(/server=.*\)@\1@" -e "s@^#\(/dir='/var/lib/artsift/articles/'.*\)@\1@" \
     -e 's@/tls=starttls@/plainauth=yes@' -e 's@archives/unix\.zip@archives/remote.zip@' /etc/news/artsift.cfg >"$remote"
-grep -q "^/server=.*/auth='$auth'" "$remote" && grep -q "^/dir='/var/lib/artsift/articles/'" "$remote" ||
+if ! grep -q "^/server=.*/auth='$auth'" "$remote" || ! grep -q "^/dir='/var/lib/artsift/articles/'" "$remote"; then
     die "the conffile's NNTP block is not as the test takes it: $(grep -n 'server=\|articles' /etc/news/artsift.cfg)"
+fi
 sed -n 's/^#   \(install .*\)$/\1/p' /etc/news/artsift.cfg >"$work/make-remote"
-[[ $(wc -l <"$work/make-remote") == 2 ]] && sh -e "$work/make-remote" ||
+if [[ $(wc -l <"$work/make-remote") != 2 ]] || ! sh -e "$work/make-remote"; then
     die "the conffile's commands for its NNTP block failed: $(cat "$work/make-remote")"
+fi
 printf 'joe\nsecret\n' >"$auth"
 [[ $(stat -c '%U:%G %a' "$auth") == 'root:news 640' ]] || die "$auth is $(stat -c '%U:%G %a' "$auth")"
 # A copy under a name that the nightly passes over, as run-parts would: were it run, it would
