@@ -720,8 +720,9 @@ TEST(nntp_auth, user_and_password_from_the_auth_file)
                            c.what);
             EXPECT_EQ(whole_log(steps), log) << c.what;
         } else if (c.err == "auth file") {
-            const std::string why = c.mode & 07 ? "may be read by others: let only its owner read it (chmod 600)"
-                                                : "is not two lines, the user name and the password";
+            const std::string why = c.mode & 07
+                                        ? "may be read by others: let no user but its owner and group use it (chmod o-rwx)"
+                                        : "is not two lines, the user name and the password";
             expect_outcome({1, std::string(BANNER) + "artsift: auth file \"pw\" " + why + "\n", "", "<missing>",
                             "2\r\n"},
                            r, dir, c.what);

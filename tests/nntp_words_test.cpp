@@ -383,7 +383,7 @@ TEST(nntp_words, a_password_file_gives_the_line_for_the_server)
          "line 1 " + neither},
         {"no user name", "127.0.0.1", "127.0.0.1::secret\n", 0600, "", "", "line 1 gives no user name"},
         {"readable by others", "127.0.0.1", "127.0.0.1:joe:secret\n", 0604, "", "",
-         "may be read by others: let only its owner read it (chmod 600)"},
+         "may be read by others: let no user but its owner and group use it (chmod o-rwx)"},
         // The two-line form: the first line, a user name, has no colon; the password may.
         {"two lines, a password with colons", "127.0.0.1", "joe\nse:cr:et\n", 0600, "joe", "se:cr:et", ""},
         {"two lines, a user name with a colon", "127.0.0.1", "jo:e\nsecret\n", 0600, "", "", "line 1 " + neither},

@@ -5,8 +5,10 @@
 # as no systemd runs here), a nightly run that stays quiet until configured, one configured row
 # run as the service would run it, under its sandbox, with its archive checked byte for byte and
 # what it writes to the journal, to syslog and to cron's mail on good and failing nights, at
-# their priorities; then removal, purge, and an upgrade from an earlier build that keeps an
-# edited conffile.
+# their priorities; a second configuration, from the conffile's NNTP block, that reads a
+# scripted news server beside the spool in the same nightly run, each failing while the other
+# archives; then removal, purge, and an upgrade from an earlier build that keeps an edited
+# conffile.
 #
 #   tests/deb/run.sh
 #
@@ -39,15 +41,22 @@ else
 fi
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
-bash "$repo/scripts/setup.sh" dpkg-dev debhelper lintian systemd zip unzip strace
+bash "$repo/scripts/setup.sh" dpkg-dev debhelper lintian systemd zip unzip strace python3
 
 work=$(mktemp -d)
 spool_root=
-ours=0  # 1 once this test may install and purge the package and remove /var/lib/artsift
+nntp_pid=
+ours=0  # 1 once this test may install and purge the package and remove /var/lib/artsift and /etc/news/artsift*
+etc_news_made=0  # 1 when /etc/news was not there before the package was installed
 cleanup() {
     local status=$?
+    [[ -z $nntp_pid ]] || kill "$nntp_pid" 2>/dev/null || true
+    if ((ours)); then rm -f /etc/news/artsift-* /etc/news/artsift.auth; fi
     if ((ours)) && dpkg-query -W artsift >/dev/null 2>&1; then dpkg -P artsift >/dev/null || status=1; fi
-    if ((ours)); then rm -rf /var/lib/artsift; fi
+    if ((ours)); then
+        rm -rf /var/lib/artsift /etc/news/artsift*
+        if ((etc_news_made)); then rmdir /etc/news 2>/dev/null || true; fi
+    fi
     [[ -z $spool_root ]] || rm -rf "$spool_root"
     rm -rf "$work"
     exit "$status"
@@ -81,7 +90,7 @@ changes=$work/new/artsift_${version}_${arch}.changes
 
 contents=$(dpkg-deb -c "$deb" | awk '{ print $6 }')
 for f in ./usr/bin/artsift ./usr/share/man/man1/artsift.1.gz ./usr/share/doc/artsift/copyright \
-         ./usr/share/doc/artsift/changelog.gz ./usr/share/doc/artsift/README.Debian \
+         ./usr/share/doc/artsift/changelog.gz ./usr/share/doc/artsift/README.Debian.gz \
          ./usr/share/doc/artsift/examples/artsift.cfg ./usr/share/doc/artsift/examples/linux.cfg \
          ./usr/share/doc/artsift/examples/spool/1201 ./usr/share/doc/artsift/examples/state/lastfind \
          ./etc/news/artsift.cfg ./etc/cron.d/artsift ./usr/libexec/artsift/nightly \
@@ -99,9 +108,11 @@ say "$(basename "$deb") built with dpkg-buildpackage; lintian --pedantic finds n
 if ((!is_root)); then
     skip_rest "installing the package needs root: dpkg -i and the checks of the installed package skipped"
 fi
-if dpkg-query -W artsift >/dev/null 2>&1 || [[ -e /var/lib/artsift ]]; then
-    skip_rest "a package artsift is installed already, or /var/lib/artsift exists: dpkg -i skipped, both left as they are"
+if dpkg-query -W artsift >/dev/null 2>&1 || [[ -e /var/lib/artsift ]] || compgen -G '/etc/news/artsift*' >/dev/null; then
+    skip_rest "a package artsift is installed already, or /var/lib/artsift or an /etc/news/artsift* exists: dpkg -i skipped, all left as they are"
 fi
+etc_news_made=0
+[[ -d /etc/news ]] || etc_news_made=1
 ours=1
 
 # Runs the service's command as the unit would, as far as that can be done without systemd: as
@@ -273,15 +284,19 @@ syscall_set() { # @group: its calls, with the groups in it expanded
         if [[ $s == @* ]]; then syscall_set "$s"; else echo "$s"; fi
     done
 }
-for setting in SystemCallFilter=@system-service MemoryDenyWriteExecute=yes; do
-    grep -qxF "$setting" "$unit" || die "$unit does not say $setting, as the test checks it"
-done
-used=$(sed -nE 's/^[0-9]+ +([a-z0-9_]+)\(.*/\1/p' "$work/strace" | sort -u)
-grep -qx execve <<< "$used" || die "strace saw no call of the run: $(head -n 5 "$work/strace")"
-outside=$(comm -23 - <(syscall_set @system-service | sort -u) <<< "$used")
-[[ -z $outside ]] || die "the run makes calls that SystemCallFilter=@system-service refuses: $outside"
-! grep -E '(mmap|mprotect)\(.*(PROT_WRITE\|PROT_EXEC|PROT_EXEC\|PROT_WRITE)' "$work/strace" ||
-    die "the run maps memory writable and executable, which MemoryDenyWriteExecute=yes refuses"
+check_calls() { # what: the run traced in $work/strace
+    local setting used outside
+    for setting in SystemCallFilter=@system-service MemoryDenyWriteExecute=yes; do
+        grep -qxF "$setting" "$unit" || die "$unit does not say $setting, as the test checks it"
+    done
+    used=$(sed -nE 's/^[0-9]+ +([a-z0-9_]+)\(.*/\1/p' "$work/strace" | sort -u)
+    grep -qx execve <<< "$used" || die "strace saw no call of $1: $(head -n 5 "$work/strace")"
+    outside=$(comm -23 - <(syscall_set @system-service | sort -u) <<< "$used")
+    [[ -z $outside ]] || die "$1 makes calls that SystemCallFilter=@system-service refuses: $outside"
+    ! grep -E '(mmap|mprotect)\(.*(PROT_WRITE\|PROT_EXEC|PROT_EXEC\|PROT_WRITE)' "$work/strace" ||
+        die "$1 maps memory writable and executable, which MemoryDenyWriteExecute=yes refuses"
+}
+check_calls "the run"
 systemd-analyze security --offline=yes --threshold=39 "$unit" >"$work/security" 2>&1 ||
     die "systemd-analyze security rates $unit above 3.9: $(tail -n 1 "$work/security")"
 exposure=$(sed -nE 's/.*Overall exposure level for artsift.service: ([0-9.]+ [A-Z]+).*/\1/p' "$work/security")
@@ -341,6 +356,151 @@ expect_service "the run after the failed ones" \
 unzip -p "$archive" unix1.faq | cmp -s - "$spool/70215" || die "$archive holds another unix1.faq than article 70215"
 say "nothing new succeeds in one line at info priority; an archive the unit may not write and a missing spool fail with their messages and the summary at error priority and status 1, in the journal and from cron in syslog and in its mail; the next night takes the posting again; the cron entry steps aside under systemd"
 
+# A second configuration beside the first, made from the conffile's own NNTP block: its lines
+# without their '#' (in the clear, as the scripted server speaks, so /plainauth=yes in place of
+# /tls=starttls), which give it its own /dir and /last, and an archive of its own; the folder and
+# the auth file (root:news 0640, which news reads) made by the commands the block names. The
+# scripted news server (tests/windows/nntp_server.py) serves one session of news.answers a night,
+# with a login.
+remote=/etc/news/artsift-remote.cfg
+auth=/etc/news/artsift.auth
+sed -e "s@^#\(/server=.*\)@\1@" -e "s@^#\(/dir='/var/lib/artsift/articles/'.*\)@\1@" \
+    -e 's@/tls=starttls@/plainauth=yes@' -e 's@archives/unix\.zip@archives/remote.zip@' /etc/news/artsift.cfg >"$remote"
+if ! grep -q "^/server=.*/auth='$auth'" "$remote" || ! grep -q "^/dir='/var/lib/artsift/articles/'" "$remote"; then
+    die "the conffile's NNTP block is not as the test takes it: $(grep -n 'server=\|articles' /etc/news/artsift.cfg)"
+fi
+sed -n 's/^#   \(install .*\)$/\1/p' /etc/news/artsift.cfg >"$work/make-remote"
+if [[ $(wc -l <"$work/make-remote") != 2 ]] || ! sh -e "$work/make-remote"; then
+    die "the conffile's commands for its NNTP block failed: $(cat "$work/make-remote")"
+fi
+printf 'joe\nsecret\n' >"$auth"
+[[ $(stat -c '%U:%G %a' "$auth") == 'root:news 640' ]] || die "$auth is $(stat -c '%U:%G %a' "$auth")"
+# A copy under a name that the nightly passes over, as run-parts would: were it run, it would
+# fail, its /last being the remote configuration's.
+cp "$remote" /etc/news/artsift-remote.old.cfg
+
+# The server's article n as posted; a line of its body begins with a dot.
+posted() { printf 'Subject: FAQ %s\nMessage-ID: <%s@example.org>\nArchive-name: unix-faq/faq/part1\n\n.A line that began with a dot.\nPosting %s.\n' "$1" "$1" "$1"; }
+# The script of a session with the auth file's login, the group holding low to high, the night
+# listing `from` up to high, of which `wanted` is the remote row's posting and the others not;
+# without `from`, nothing new; "refused": the password is refused.
+session() { # low high [from wanted] | refused
+    printf '%s\n' '>' '200 welcome' '> CAPABILITIES' '101 capabilities' 'VERSION 2' 'READER' 'HDR' 'AUTHINFO USER' \
+        '.' '> AUTHINFO USER joe' '381 password' '> AUTHINFO PASS secret'
+    if [[ $1 == refused ]]; then echo '481 Authentication failed'; return; fi
+    printf '%s\n' '281 welcome' '> CAPABILITIES' '101 capabilities' 'VERSION 2' 'READER' 'HDR' '.' \
+        '> GROUP news.answers' "211 $(($2 - $1 + 1)) $1 $2 news.answers"
+    if [[ -n ${3:-} ]]; then
+        local n
+        printf '%s\n' "> HDR Archive-name $3-$2" '225 headers'
+        for ((n = $3; n <= $2; n++)); do
+            if ((n == $4)); then echo "$n unix-faq/faq/part1"; else echo "$n other/faq"; fi
+        done
+        printf '%s\n' . "> HEAD $4" "221 $4 <$4@example.org>"
+        posted "$4" | sed '/^$/,$d'
+        printf '%s\n' . "> ARTICLE $4" "220 $4 <$4@example.org>"
+        posted "$4" | sed 's/^\./../'
+        echo .
+    fi
+    printf '%s\n' '> QUIT' '205 bye'
+}
+# Starts the server on the session that the arguments give (see session) and points /server of
+# the remote configuration at it; end_server waits for its end, and fails when it was sent other
+# commands than its script's.
+start_server() {
+    session "$@" >"$work/nntp.script"
+    exec {nntp_out}< <(python3 "$repo/tests/windows/nntp_server.py" "$work/nntp.script")
+    nntp_pid=$!
+    read -r nntp_port <&"$nntp_out" || die "the scripted news server did not start"
+    sed -i "s#^/server='[^']*'#/server='127.0.0.1:$nntp_port'#" "$remote"
+}
+end_server() {
+    local log
+    log=$(cat <&"$nntp_out")
+    exec {nntp_out}<&-
+    wait "$nntp_pid" || die "the scripted news server was sent other commands: $log"
+    nntp_pid=
+}
+remote_report() { printf '<6>\\var\\lib\\artsift\\articles\\%s (unix-faq/faq/part1)\n' "$1"; }
+remote_archive=/var/lib/artsift/archives/remote.zip
+
+# One night, both configurations, in the order of their names: each its report and its summary
+# line, and the calls of the remote run too pass the unit's filter.
+article 70216 unix-faq/faq/part1
+chmod a+r "$spool/70216"
+start_server 7 8 7 7
+run_service trace
+end_server
+expect_service "a night of the spool and the server" "$(report 70216)
+<6>artsift: article 70216 looked at, 1 posting found, 1 archived, 70216 saved
+$(remote_report 7)
+<6>artsift-remote: articles up to 8 looked at, 1 posting found, 1 archived, 8 saved"
+check_calls "the run of the spool and the server"
+unzip -p "$archive" unix1.faq | cmp -s - "$spool/70216" || die "$archive holds another unix1.faq than article 70216"
+unzip -p "$remote_archive" unix1.faq | cmp -s - <(posted 7) || die "$remote_archive holds another unix1.faq than article 7"
+[[ $(od -An -c /var/lib/artsift/lastfind-server | tr -s ' ') == ' 8 \r \n' ]] ||
+    die "the remote script saved $(od -An -c /var/lib/artsift/lastfind-server)"
+for f in articles/artsift.own faqbatch-remote.sh run-remote.lock; do
+    [[ -f /var/lib/artsift/$f ]] || die "the remote run left no /var/lib/artsift/$f"
+done
+
+# Nothing new on either, from cron with no syslog: a summary line each, and the word on syslog
+# once.
+start_server 7 8
+run_cron nosyslog
+end_server
+expect_cron "the cron entry with nothing new on either and no syslog" '' \
+    "artsift: no new article, no posting found, 70216 left"$'\n''artsift-remote: no new article, no posting found, 8 left' \
+    "$unlogged"
+
+# A server that refuses the password fails the night, and the spool's posting is archived all
+# the same; in the journal, and from cron in syslog and its mail.
+article 70217 unix-faq/faq/part1
+chmod a+r "$spool/70217"
+start_server refused
+run_service
+end_server
+refused="artsift: news server \"127.0.0.1:$nntp_port\": AUTHINFO PASS: 481 Authentication failed"
+remote_failed='artsift-remote: the nightly run failed (status 1): no article looked at, no posting found, 8 left'
+expect_service "a night whose server refuses the password" "$(report 70217)
+<6>artsift: article 70217 looked at, 1 posting found, 1 archived, 70217 saved
+<3>$refused
+<3>$remote_failed" 1
+unzip -p "$archive" unix1.faq | cmp -s - "$spool/70217" || die "$archive holds another unix1.faq than article 70217"
+start_server refused
+run_cron
+end_server
+refused="artsift: news server \"127.0.0.1:$nntp_port\": AUTHINFO PASS: 481 Authentication failed"
+expect_cron "the cron entry on a night whose server refuses the password" \
+    "logger -t artsift -p news.info -- artsift: no new article, no posting found, 70217 left
+logger -t artsift -p news.err -- $refused
+logger -t artsift -p news.err -- $remote_failed" '' "$refused"$'\n'"$remote_failed" 1
+
+# A spool that cannot be searched fails the night, and the server's posting is archived all the
+# same.
+mv "$spool" "$spool.away"
+start_server 7 9 9 9
+run_service
+end_server
+mv "$spool.away" "$spool"
+expect_service "a night whose spool cannot be searched" "<3>$message
+<3>artsift: the nightly run failed (status 1): no article looked at, no posting found, 70217 left
+$(remote_report 9)
+<6>artsift-remote: article 9 looked at, 1 posting found, 1 archived, 9 saved" 1
+unzip -p "$remote_archive" unix1.faq | cmp -s - <(posted 9) || die "$remote_archive holds another unix1.faq than article 9"
+
+# A configuration with the /last file of an earlier one fails, and the earlier one runs; a name
+# that does not end in .cfg is passed over.
+mv "$remote" "$remote.off"
+cp /etc/news/artsift.cfg /etc/news/artsift-twin.cfg
+run_service
+rm /etc/news/artsift-twin.cfg
+mv "$remote.off" "$remote"
+expect_service "a configuration with the /last file of another" \
+    '<6>artsift: no new article, no posting found, 70217 left
+<3>artsift-twin: the nightly run failed (status 1): its /last file "/var/lib/artsift/lastfind" is also that of /etc/news/artsift.cfg' 1
+say "a second configuration from the conffile's NNTP block, its auth file root:news 0640 read by news, runs from the same nightly after the first, each with a summary line, its calls within the unit's filter; a failing server or spool fails the night while the other configuration still archives; a second configuration on the first's /last file fails; copies named otherwise are passed over"
+
 # Removed, nothing fires: the units are gone, the cron entry that stays as a conffile is inert.
 edited=$(cat /etc/news/artsift.cfg)
 dpkg -r artsift >/dev/null || die "dpkg -r artsift failed"
@@ -354,15 +514,21 @@ expect_cron "the cron entry of a removed package"
 [[ $(state_listing) == "$before" && -n $before ]] || die "the state changed after dpkg -r"
 say "removed: the conffile and the state are kept, no timer is left, the cron entry does nothing"
 
-dpkg -P artsift >/dev/null || die "dpkg -P artsift failed"
+# dpkg warns that /etc/news is not empty: the remote configuration and its auth file are there.
+dpkg -P artsift >/dev/null 2>"$work/dpkg.err" || die "dpkg -P artsift failed: $(cat "$work/dpkg.err")"
 [[ ! -e /etc/news/artsift.cfg && ! -e /etc/cron.d/artsift && ! -e /etc/systemd/system/timers.target.wants/artsift.timer ]] ||
     die "dpkg -P left a conffile or the timer's link"
 left=$(find /var/lib/artsift | sort)
-[[ $left == $'/var/lib/artsift\n/var/lib/artsift/archives\n/var/lib/artsift/archives/unix.zip' ]] ||
+[[ $left == $'/var/lib/artsift\n/var/lib/artsift/archives\n/var/lib/artsift/archives/remote.zip\n/var/lib/artsift/archives/unix.zip' ]] ||
     die "dpkg -P left: $left"
-unzip -p "$archive" unix1.faq | cmp -s - "$spool/70215" || die "the archive changed on purge"
+unzip -p "$archive" unix1.faq | cmp -s - "$spool/70217" || die "the archive changed on purge"
+unzip -p "$remote_archive" unix1.faq | cmp -s - <(posted 9) || die "the remote archive changed on purge"
 rm -rf /var/lib/artsift
-say "purged: only the archive is left in /var/lib/artsift/archives"
+# The configurations and the password that the admin wrote are kept in /etc/news, as they were.
+[[ -f $remote && -f /etc/news/artsift-remote.old.cfg && $(stat -c '%U:%G %a' "$auth") == 'root:news 640' &&
+   $(cat "$auth") == $'joe\nsecret' ]] || die "dpkg -P changed the remote configuration or its auth file"
+rm -f "$remote" /etc/news/artsift-remote.old.cfg "$auth"
+say "purged: only the archives are left in /var/lib/artsift/archives; the remote configuration and its auth file in /etc/news are kept"
 
 # An earlier build, its conffile edited, then the upgrade to this one: the edit survives. The
 # conffile is the same in both, so dpkg keeps the edit without asking (stdin is empty, so a

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""A scripted news server for the Windows suite: serves one NNTP session on 127.0.0.1 at a port
-of the system's choice, which it writes as the first line of its standard output, then follows
-the script of expected commands and replies in the file named by its argument (blocks of
+"""A scripted news server for the Windows and Debian suites: serves one NNTP session on 127.0.0.1
+at a port of the system's choice, which it writes as the first line of its standard output, then
+follows the script of expected commands and replies in the file named by its argument (blocks of
 "> COMMAND" then the reply's lines; a line ">" is the greeting, which waits for no command).
 Replies go out with CR LF line ends. It writes the commands it got to standard output after the
 port, and ends with status 1 when one was not the one expected."""

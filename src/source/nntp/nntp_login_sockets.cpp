@@ -1,9 +1,9 @@
-// The login of an NNTP session: the user name and the password from the auth file, which only
-// its owner may read, sent with AUTHINFO USER and PASS. The file is either two lines, the user
-// name and the password, or a news server's password file of lines host:user:password (with an
-// optional fourth field, authinfo), blank lines and # comments, whose first line for the host of
-// /server is taken. A file of neither form is refused before anything is sent. The password is
-// sent, never shown.
+// The login of an NNTP session: the user name and the password from the auth file, which no user
+// but its owner and group may use, sent with AUTHINFO USER and PASS. The file is either two
+// lines, the user name and the password, or a news server's password file of lines
+// host:user:password (with an optional fourth field, authinfo), blank lines and # comments, whose
+// first line for the host of /server is taken. A file of neither form is refused before anything
+// is sent. The password is sent, never shown.
 #include "source/nntp/nntp_session.h"
 #include "common/chars.h"
 #include "common/stop.h"
@@ -131,7 +131,8 @@ void nntp_read_auth(nntp_session *s)
     if (others < 0)
         stop_run(1, "cannot open auth file \"%s\": %s\n", path, host_failure_text());
     if (others > 0)
-        stop_run(1, "auth file \"%s\" may be read by others: let only its owner read it (chmod 600)\n", path);
+        stop_run(1, "auth file \"%s\" may be read by others: let no user but its owner and group use it (chmod o-rwx)\n",
+                 path);
     text_file *f = text_open(path, "r");
     if (f == nullptr)
         stop_run(1, "cannot open auth file \"%s\": %s\n", path, host_failure_text());
