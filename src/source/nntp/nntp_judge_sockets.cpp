@@ -1,37 +1,43 @@
 // The articles of an NNTP listing that a header command cannot judge, judged by their lines as
 // the server sends them, the same lines a spool file of the article holds: the header with HEAD,
 // and only where the header leaves it open (no Archive-name line among fewer than HEADERLINES
-// lines) the body with BODY. The commands are pipelined, a window of them in flight, and the
-// replies read in order; every reply must name the article asked for.
+// lines) the body with BODY. The commands are pipelined, a window of them in flight (the ARTICLE
+// commands of the fetch too), and the replies read in order; every reply must name the article
+// asked for.
 #include "source/nntp/nntp_session.h"
 
 #include <stdio.h>
 #include <string.h>
 
-namespace {
-
-// Sends `verb` for the articles of s->judged from `*next`, at most `count` of them.
-void send_for(nntp_session *s, const char *verb, unsigned *next, unsigned count)
+// The window is refilled only once half of it is read, so that the commands go out in a few
+// sends of many rather than one after each reply, each of which would be a round trip.
+void nntp_send_ahead(nntp_session *s, const char *verb, const uint32_t *list, unsigned count, unsigned *next,
+                     unsigned read)
 {
-    char batch[NNTP_WINDOW * 20];
+    if (*next - read > NNTP_WINDOW / 2)
+        return;
+    char batch[NNTP_WINDOW * 24];
     size_t len = 0;
-    for (; count > 0 && *next < s->judged_count; --count, ++*next) {
+    for (; *next < count && *next - read < NNTP_WINDOW; ++*next) {
         char digits[PLAIN_SIZE];
-        int n = snprintf(batch + len, sizeof batch - len, "%s %s\r\n", verb, plain_number(s->judged[*next], digits));
+        int n = snprintf(batch + len, sizeof batch - len, "%s %s\r\n", verb, plain_number(list[*next], digits));
         len += static_cast<size_t>(n);
     }
     if (len > 0)
         nntp_send(s, batch, len);
 }
 
-// Reads the status line of the reply to `verb` for article `n`, sending the next command of the
-// window; returns 1 when the article is there (status `want`), 0 when the server says it is not.
-int read_judged_reply(nntp_session *s, const char *verb, uint32_t n, unsigned *next, int want)
+namespace {
+
+// Reads the status line of the reply to `verb` for article `n`, the reply `read` - 1 of the
+// window, sending the next commands of the window when it is due; returns 1 when the article is
+// there (status `want`), 0 when the server says it is not.
+int read_judged_reply(nntp_session *s, const char *verb, uint32_t n, unsigned *next, unsigned read, int want)
 {
     char digits[PLAIN_SIZE];
     snprintf(s->step, sizeof s->step, "%s %s", verb, plain_number(n, digits));
     int status = nntp_read_reply(s);
-    send_for(s, verb, next, 1);
+    nntp_send_ahead(s, verb, s->judged, s->judged_count, next, read);
     if (status == 423 || status == 430)
         return 0;
     if (status != want)
@@ -52,10 +58,10 @@ void nntp_judge_heads(nntp_session *s, const article_listing *to)
 {
     line_judge *j = &s->judge;
     unsigned next = 0, kept = 0;
-    send_for(s, "HEAD", &next, NNTP_WINDOW);
+    nntp_send_ahead(s, "HEAD", s->judged, s->judged_count, &next, 0);
     for (unsigned i = 0; i < s->judged_count; ++i) {
         const uint32_t n = s->judged[i];
-        if (!read_judged_reply(s, "HEAD", n, &next, 221))
+        if (!read_judged_reply(s, "HEAD", n, &next, i + 1, 221))
             continue;
         judge_start(j, 0);
         while (nntp_block_line(s) == 0)
@@ -79,10 +85,10 @@ void nntp_judge_bodies(nntp_session *s, const article_listing *to)
 {
     line_judge *j = &s->judge;
     unsigned next = 0;
-    send_for(s, "BODY", &next, NNTP_WINDOW);
+    nntp_send_ahead(s, "BODY", s->judged, s->judged_count, &next, 0);
     for (unsigned i = 0; i < s->judged_count; ++i) {
         const uint32_t n = s->judged[i];
-        if (!read_judged_reply(s, "BODY", n, &next, 222))
+        if (!read_judged_reply(s, "BODY", n, &next, i + 1, 222))
             continue;
         judge_start(j, s->judged_lines[i]);
         // The body is read to its end, its lines in pieces where they are long, and judged as

@@ -14,7 +14,7 @@ namespace {
 nntp_session session;
 
 article_source nntp_source = {&session, "",         1,          nntp_list,    nullptr,    nullptr,
-                              nullptr,  nntp_path, nntp_fetch, nntp_earlier, nntp_finish};
+                              nullptr,  nntp_path, nntp_fetch, nntp_earlier, nntp_finish, nntp_ahead};
 
 }  // namespace
 
@@ -35,6 +35,7 @@ const article_source *nntp_source_open(const run_settings *config)
     s->held_cr = 0;
     s->writing = nullptr;
     s->matched_count = 0;
+    s->ahead_count = s->ahead_sent = s->ahead_read = 0;
     snprintf(s->where, sizeof s->where, "group \"%s\" on news server \"%s\"", config->group, config->server);
     nntp_source.where = s->where;
     return &nntp_source;
