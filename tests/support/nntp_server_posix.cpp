@@ -15,6 +15,7 @@
 
 const char DROP[] = "\x01drop";  // also a suffix: the reply up to it is sent first
 const char HANG[] = "\x01hang";
+const char PIPELINED[] = "\x01pipelined";
 
 namespace {
 
@@ -49,6 +50,24 @@ bool read_command(int fd, std::string &buffer, std::string &line)
     }
 }
 
+// Reads from `fd` into `buffer` until it holds `count` whole lines; returns false when the client
+// has gone first.
+bool await_lines(int fd, std::string &buffer, size_t count)
+{
+    for (;;) {
+        size_t lines = 0;
+        for (char c : buffer)
+            lines += c == '\n';
+        if (lines >= count)
+            return true;
+        char chunk[4096];
+        ssize_t n = recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0)
+            return false;
+        buffer.append(chunk, static_cast<size_t>(n));
+    }
+}
+
 // The child's whole life: serves the script to one client and writes its log to `log`.
 [[noreturn]] void serve(int listen_fd, int log, const std::vector<nntp_step> &script)
 {
@@ -60,6 +79,11 @@ bool read_command(int fd, std::string &buffer, std::string &line)
     bool hung = false;
     for (; fd >= 0 && i < script.size(); ++i) {
         const nntp_step &step = script[i];
+        if (step.command == PIPELINED) {
+            if (!await_lines(fd, buffer, std::stoul(step.reply)))
+                break;
+            continue;
+        }
         if (!step.command.empty()) {
             if (!read_command(fd, buffer, line))
                 break;
@@ -83,7 +107,8 @@ bool read_command(int fd, std::string &buffer, std::string &line)
         send_all(fd, reply);
     }
     for (; i < script.size(); ++i)
-        notes += "missing: " + script[i].command + "\n";
+        if (script[i].command != PIPELINED)
+            notes += "missing: " + script[i].command + "\n";
     // What the client sent after the script's end is noted too. A drop is a close of this end
     // only, read on to the client's own close, so that the client always sees the end of the
     // stream and never a reset for commands left unread. A HANG sends nothing until then.
