@@ -193,8 +193,9 @@ TEST(nntp_fetch, an_article_larger_than_maxarticle_is_passed_over)
         dir.write("last", "2\r\n");
         dir.write("spool/artsift.own", "");
         dir.write("spool/5", "an older copy of article 5\n");
-        dir.write("cfg", LOCAL_SETTINGS + ("/server='" + server.address() + "' /group=news.answers /timeout=10 " + c.maxarticle +
-                                           "\n/archive='a/one' /name=one\n/archive='b/two' /name=two\n"));
+        const std::string server_line = "/server='" + server.address() + "' /group=news.answers /timeout=10 ";
+        dir.write("cfg", LOCAL_SETTINGS + server_line + c.maxarticle +
+                             "\n/archive='a/one' /name=one\n/archive='b/two' /name=two\n");
         run_result r = run_artsift(dir.path(), {"cfg"});
         expect_outcome({0, BANNER + c.err, "spool\\3 (a/one)\nspool\\5 (a/one)\nspool\\6 (b/two)\n", c.batch, "6\r\n"},
                        r, dir, c.what);
@@ -233,8 +234,8 @@ TEST(nntp_fetch, an_article_gone_among_the_pipelined_ones_is_passed_over_alone)
     dir.write("last", "2\r\n");
     dir.write("cfg", config + "/server='" + server.address() + "' /group=news.answers /timeout=10\n");
     run_result r = run_artsift(dir.path(), {"cfg"});
-    expect_outcome({0, BANNER, "spool\\3 (a/3)\nspool\\4 (a/4)\nspool\\5 (a/5)\n", batch_row(3, "n3") + batch_row(5, "n5"),
-                    "5\r\n"},
+    expect_outcome({0, BANNER, "spool\\3 (a/3)\nspool\\4 (a/4)\nspool\\5 (a/5)\n",
+                    batch_row(3, "n3") + batch_row(5, "n5"), "5\r\n"},
                    r, dir);
     EXPECT_EQ("<missing>", dir.read("spool/4"));
     EXPECT_EQ(whole_log(steps), server.finish());
