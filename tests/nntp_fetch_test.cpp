@@ -1,8 +1,8 @@
 // End to end over NNTP: the fetch of the rows' articles and the judging of the listed ones, run
 // against the scripted news server. ARTICLE, HEAD and BODY go out pipelined, whatever the number
 // of rows or of articles judged (the server answers nothing until the commands it waits for have
-// all arrived), at most a window of them in flight; an article larger than /maxarticle is passed
-// over with a message, no file of it left in /dir, and its row falls back to an older match.
+// all arrived), at most a share of the listing's in flight; an article larger than /maxarticle is
+// passed over with a message, no file of it left in /dir, and its row falls back to an older match.
 #include "support/nntp_server.h"
 #include "support/outcome.h"
 #include "support/scratch.h"
@@ -63,9 +63,8 @@ std::string group_reply(unsigned low, unsigned high)
 }
 
 // The rows' articles go out together, and so do the HEAD and BODY commands of the articles
-// judged by their lines: with 1, 3 or 100 rows (all a configuration holds), the server waits for
-// every command of a kind before it answers the first. Past the window of 128, the commands go
-// out half a window at a time, the first 128 before any reply is read.
+// judged by their lines: with 1, 3 or 100 rows (all a configuration holds), and with 300
+// articles judged, the server waits for every command of a kind before it answers the first.
 TEST(nntp_fetch, the_commands_go_out_together_whatever_the_rows)
 {
     const struct {
@@ -103,19 +102,17 @@ TEST(nntp_fetch, the_commands_go_out_together_whatever_the_rows)
             batch += batch_row(n, name);
             articles.push_back({numbered("ARTICLE", n), article_reply(n, head + "\n" + body)});
         }
-        // The server answers a block of commands once they have all come, a window at most.
+        // The server answers a block of commands once they have all come.
         std::vector<nntp_step> steps = {{"", "200 welcome\r\n"},
                                         {"CAPABILITIES", CAPS},
                                         {"GROUP news.answers", group_reply(low, high)},
                                         {"HDR Archive-name " + std::to_string(low) + "-" + std::to_string(high),
                                          listing + ".\r\n"}};
-        for (const std::vector<nntp_step> *block : {&heads, &bodies, &articles})
-            for (size_t i = 0; i < block->size(); ++i) {
-                // At the start, 128 in flight; after each 64 replies read, 64 more sent.
-                if (i % 64 == 0)
-                    steps.push_back({PIPELINED, std::to_string(std::min<size_t>(128, block->size() - i))});
-                steps.push_back((*block)[i]);
-            }
+        for (const std::vector<nntp_step> *block : {&heads, &bodies, &articles}) {
+            if (!block->empty())
+                steps.push_back({PIPELINED, std::to_string(block->size())});
+            steps.insert(steps.end(), block->begin(), block->end());
+        }
         steps.push_back({"QUIT", "205 bye\r\n"});
         scratch_dir dir;
         nntp_server server(steps);

@@ -397,8 +397,8 @@ TEST(nntp_runs, numbers_past_65535_are_told_as_the_groups)
     EXPECT_EQ(whole_log(steps), server.finish());
 }
 
-// HEAD per article keeps a window of commands in flight over a range wider than the window (128
-// commands), and reads every reply in order.
+// HEAD per article over a range of 300 articles sends every command before it reads a reply,
+// and reads every reply in order.
 TEST(nntp_runs, head_per_article_over_a_wide_range)
 {
     std::vector<nntp_step> steps = {{"", "200 welcome\r\n"},

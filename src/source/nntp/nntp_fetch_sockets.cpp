@@ -82,7 +82,7 @@ int take_article(nntp_session *s, uint32_t n, int status, char *archive)
     return FETCHED;
 }
 
-// Reads the next reply of the pipelined fetch, sending the next commands when they are due.
+// Reads the next reply of the pipelined fetch.
 void read_ahead(nntp_session *s)
 {
     const unsigned k = s->ahead_read;
@@ -90,7 +90,6 @@ void read_ahead(nntp_session *s)
     snprintf(s->step, sizeof s->step, "ARTICLE %s", plain_number(s->ahead[k], digits));
     const int status = nntp_read_reply(s);
     ++s->ahead_read;
-    nntp_send_ahead(s, "ARTICLE", s->ahead, s->ahead_count, &s->ahead_sent, s->ahead_read);
     s->ahead_result[k] = static_cast<signed char>(take_article(s, s->ahead[k], status, s->ahead_archive[k]));
 }
 
@@ -117,7 +116,9 @@ void nntp_ahead(void *own, uint32_t n)
 int nntp_fetch(void *own, uint32_t n, char *archive)
 {
     nntp_session *s = static_cast<nntp_session *>(own);
-    nntp_send_ahead(s, "ARTICLE", s->ahead, s->ahead_count, &s->ahead_sent, s->ahead_read);
+    if (!s->ahead_sent)
+        nntp_send_all(s, "ARTICLE", s->ahead, s->ahead_count);
+    s->ahead_sent = 1;
     int result = -1;
     for (unsigned k = 0; k < s->ahead_count && result < 0; ++k) {
         if (s->ahead[k] != n)
@@ -141,12 +142,12 @@ int nntp_fetch(void *own, uint32_t n, char *archive)
     return result;
 }
 
-// The articles are all in by now (any announced and never asked for are read first), so a server
-// that drops the line here loses nothing.
+// The articles are all in by now (any asked for ahead and never taken are read first), so a
+// server that drops the line here loses nothing.
 void nntp_finish(void *own)
 {
     nntp_session *s = static_cast<nntp_session *>(own);
-    while (s->ahead_read < s->ahead_count)
+    while (s->ahead_sent && s->ahead_read < s->ahead_count)
         read_ahead(s);
     nntp_set_step(s, "QUIT");
     char buf[] = "QUIT\r\n";

@@ -1,26 +1,30 @@
 // The articles of an NNTP listing that a header command cannot judge, judged by their lines as
 // the server sends them, the same lines a spool file of the article holds: the header with HEAD,
 // and only where the header leaves it open (no Archive-name line among fewer than HEADERLINES
-// lines) the body with BODY. The commands are pipelined, a window of them in flight (the ARTICLE
-// commands of the fetch too), and the replies read in order; every reply must name the article
-// asked for.
+// lines) the body with BODY. The commands are pipelined, all of a share's sent at once (and the
+// ARTICLE commands of the fetch too), and the replies read in order; every reply must name the
+// article asked for.
 #include "source/nntp/nntp_session.h"
 
 #include <stdio.h>
 #include <string.h>
 
-// The window is refilled only once half of it is read, so that the commands go out in a few
-// sends of many rather than one after each reply, each of which would be a round trip.
-void nntp_send_ahead(nntp_session *s, const char *verb, const uint32_t *list, unsigned count, unsigned *next,
-                     unsigned read)
+// A share's commands are at most 1024 of some 20 bytes, so the connection's buffers take them all
+// in while the server writes its first replies unread: the send never waits on the replies. They
+// go out in pieces, each sent once it is full, all before the first reply is read.
+static_assert(static_cast<unsigned>(MAXARCHIVES) <= static_cast<unsigned>(NNTP_JUDGE_ROOM),
+              "the fetch's commands are bounded as a share's are");
+void nntp_send_all(nntp_session *s, const char *verb, const uint32_t *list, unsigned count)
 {
-    if (*next - read > NNTP_WINDOW / 2)
-        return;
-    char batch[NNTP_WINDOW * 24];
+    char batch[1024];
     size_t len = 0;
-    for (; *next < count && *next - read < NNTP_WINDOW; ++*next) {
+    for (unsigned i = 0; i < count; ++i) {
         char digits[PLAIN_SIZE];
-        int n = snprintf(batch + len, sizeof batch - len, "%s %s\r\n", verb, plain_number(list[*next], digits));
+        if (len + 40 > sizeof batch) {
+            nntp_send(s, batch, len);
+            len = 0;
+        }
+        int n = snprintf(batch + len, sizeof batch - len, "%s %s\r\n", verb, plain_number(list[i], digits));
         len += static_cast<size_t>(n);
     }
     if (len > 0)
@@ -29,15 +33,13 @@ void nntp_send_ahead(nntp_session *s, const char *verb, const uint32_t *list, un
 
 namespace {
 
-// Reads the status line of the reply to `verb` for article `n`, the reply `read` - 1 of the
-// window, sending the next commands of the window when it is due; returns 1 when the article is
+// Reads the status line of the reply to `verb` for article `n`; returns 1 when the article is
 // there (status `want`), 0 when the server says it is not.
-int read_judged_reply(nntp_session *s, const char *verb, uint32_t n, unsigned *next, unsigned read, int want)
+int read_judged_reply(nntp_session *s, const char *verb, uint32_t n, int want)
 {
     char digits[PLAIN_SIZE];
     snprintf(s->step, sizeof s->step, "%s %s", verb, plain_number(n, digits));
     int status = nntp_read_reply(s);
-    nntp_send_ahead(s, verb, s->judged, s->judged_count, next, read);
     if (status == 423 || status == 430)
         return 0;
     if (status != want)
@@ -57,11 +59,11 @@ void hand_on_judged(nntp_session *s, const article_listing *to, uint32_t n)
 void nntp_judge_heads(nntp_session *s, const article_listing *to)
 {
     line_judge *j = &s->judge;
-    unsigned next = 0, kept = 0;
-    nntp_send_ahead(s, "HEAD", s->judged, s->judged_count, &next, 0);
+    unsigned kept = 0;
+    nntp_send_all(s, "HEAD", s->judged, s->judged_count);
     for (unsigned i = 0; i < s->judged_count; ++i) {
         const uint32_t n = s->judged[i];
-        if (!read_judged_reply(s, "HEAD", n, &next, i + 1, 221))
+        if (!read_judged_reply(s, "HEAD", n, 221))
             continue;
         judge_start(j, 0);
         while (nntp_block_line(s) == 0)
@@ -84,11 +86,10 @@ void nntp_judge_heads(nntp_session *s, const article_listing *to)
 void nntp_judge_bodies(nntp_session *s, const article_listing *to)
 {
     line_judge *j = &s->judge;
-    unsigned next = 0;
-    nntp_send_ahead(s, "BODY", s->judged, s->judged_count, &next, 0);
+    nntp_send_all(s, "BODY", s->judged, s->judged_count);
     for (unsigned i = 0; i < s->judged_count; ++i) {
         const uint32_t n = s->judged[i];
-        if (!read_judged_reply(s, "BODY", n, &next, i + 1, 222))
+        if (!read_judged_reply(s, "BODY", n, 222))
             continue;
         judge_start(j, s->judged_lines[i]);
         // The body is read to its end, its lines in pieces where they are long, and judged as

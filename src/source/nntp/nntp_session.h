@@ -23,8 +23,8 @@ enum {
     NNTP_REPLY_LINE = 8192,  // the longest line the server may send outside an article's body
     NNTP_IN_SIZE = 4096,     // bytes received at a time
     NNTP_SHOWN = 160,        // bytes of a reply shown in a message
-    NNTP_WINDOW = 128,       // HEAD, BODY or ARTICLE commands in flight at most, sent a half at a time
-    NNTP_JUDGE_ROOM = 1024,  // articles listed at a time, each of which may need its lines read
+    NNTP_JUDGE_ROOM = 1024,  // articles listed at a time, each of which may need its lines read,
+                             // and so the HEAD or BODY commands in flight at most
     NNTP_MATCH_ROOM = 1024   // the newest articles kept that were listed with an archive a row asks for
 };
 
@@ -57,8 +57,8 @@ struct nntp_session {
     text_file *writing;  // the article being fetched, dropped when the run stops
 
     // The articles the selection will fetch (nntp_ahead), in its order, their ARTICLE commands
-    // pipelined: `ahead_sent` of them sent, and `ahead_read` of the replies read, each with what
-    // the fetch returns for it and the Archive-name word it gave.
+    // pipelined, all sent at the first fetch (`ahead_sent` 1 then): `ahead_read` of the replies
+    // read, each with what the fetch returns for it and the Archive-name word it gave.
     uint32_t ahead[MAXARCHIVES];
     signed char ahead_result[MAXARCHIVES];
     char ahead_archive[MAXARCHIVES][LINESIZE];
@@ -134,20 +134,17 @@ void nntp_log_in(nntp_session *s);
 // Hands article `n` with its Archive-name (`len` bytes at `text`) to the listing `to`.
 void nntp_hand_on(nntp_session *s, const article_listing *to, uint32_t n, const char *text, size_t len);
 
-// Sends `verb` for the articles of `list` (`count` of them) from `*next` on, moving `*next` past
-// them, once no more than half of NNTP_WINDOW are in flight (`*next - read` of them, `read` being
-// the replies read), and no more than fill it: a list of up to NNTP_WINDOW articles goes out in
-// one round trip, and a longer one takes one a half window.
-void nntp_send_ahead(nntp_session *s, const char *verb, const uint32_t *list, unsigned count, unsigned *next,
-                     unsigned read);
+// Sends `verb` for each of the `count` articles of `list` (at most NNTP_JUDGE_ROOM), all before
+// any reply is read, so that they take one round trip.
+void nntp_send_all(nntp_session *s, const char *verb, const uint32_t *list, unsigned count);
 
-// Reads the header of every article in s->judged with HEAD, pipelined (nntp_send_ahead), and
+// Reads the header of every article in s->judged with HEAD, pipelined (nntp_send_all), and
 // hands on each one that its header settles (the line among its first HEADERLINES lines, or a
 // header of HEADERLINES lines or more without it); keeps the rest in s->judged, with the lines
 // their headers took. An article the server says is not there is passed over.
 void nntp_judge_heads(nntp_session *s, const article_listing *to);
 
-// Reads the body of every article in s->judged with BODY, pipelined (nntp_send_ahead), and
+// Reads the body of every article in s->judged with BODY, pipelined (nntp_send_all), and
 // hands on each one as its lines up to HEADERLINES, after its header's, judge it; then empties
 // s->judged. An article the server says is not there is passed over.
 void nntp_judge_bodies(nntp_session *s, const article_listing *to);
