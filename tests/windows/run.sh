@@ -318,7 +318,8 @@ rm -rf "$drive_c/nntp"
 mkdir -p "$drive_c/nntp/articles"
 printf '%s\n' '>' '200 welcome' '> CAPABILITIES' '101 capabilities' 'VERSION 2' 'READER' 'HDR' '.' \
     '> GROUP news.answers' '211 2 7 8 news.answers' '> HDR Archive-name 7-8' '225 headers' \
-    '7 unix-faq/faq/part1' '8 other' '.' '> ARTICLE 7' '220 7 <m7@test>' 'Archive-name: unix-faq/faq/part1' '' \
+    '7 unix-faq/faq/part1' '8 other' '.' '> HEAD 7' '221 7 <m7@test>' 'Archive-name: unix-faq/faq/part1' '.' \
+    '> ARTICLE 7' '220 7 <m7@test>' 'Archive-name: unix-faq/faq/part1' '' \
     '..A line that began with a dot.' 'Body.' '.' '> QUIT' '205 bye' >"$build/nntp.script"
 # The server says its port as its first line; the rest of its output is the commands it got.
 exec {nntp_out}< <(python3 "$here/nntp_server.py" "$build/nntp.script")
