@@ -281,8 +281,8 @@ for r in $(seq "$RUNS"); do
     if ((r % 2)); then s=$(daily spool); n=$(daily nntp "$inst/work/slow.cfg"); else n=$(daily nntp "$inst/work/slow.cfg"); s=$(daily spool); fi
     echo "$s $n" >> "$inst/work/times.slow"
 done
-kill "$delay_pid" 2>/dev/null
-wait "$delay_pid" 2>/dev/null
+kill "$delay_pid" 2>/dev/null || true
+wait "$delay_pid" 2>/dev/null || true
 delay_pid=
 
 # The floor of such a session: a minimal client that sends the same command lines one at a
