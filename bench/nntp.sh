@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # The daily run over NNTP against the same run on the spool: a private INN (innd, tradspool with
 # wireformat: false, and nnrpd on loopback) holds a news.answers of N articles (65,000 unless
-# SIZE says otherwise), the saved number is N-10, and artsift reads the ten new ones once from
-# INN's spool directory and once from nnrpd. Prints the median times and the median of the
-# per-round ratios, and the round trips, commands and bytes of one NNTP run, counted by a relay
-# between artsift and nnrpd. Then the same rounds over a slow link: bench/delay_relay.py between
+# SIZE says otherwise), the saved number is N-10 (N-NEW when NEW says so), and artsift reads the
+# new ones once from INN's spool directory and once from nnrpd. Prints the median times and the
+# median of the per-round ratios, and the round trips, commands and bytes of one NNTP run,
+# counted by a relay between artsift and nnrpd. Then the same rounds over a slow link: bench/delay_relay.py between
 # artsift and nnrpd holds each direction DELAY ms (25 unless DELAY says otherwise).
 #
 #   bench/nntp.sh                       65,000 articles, 11 rounds after one warm-up round
 #   SIZE=20000 RUNS=21 bench/nntp.sh
 #   DELAY=50 bench/nntp.sh              each direction of the slow link held 50 ms
+#   NEW=300 bench/nntp.sh               the daily run finds 300 new articles instead of 10
 #   ARTSIFT_BIN=/path/artsift bench/nntp.sh
 #
 # Run as root from the checkout, after tests/inn/run.sh has unpacked INN under build-inn/pkg.
@@ -21,7 +22,7 @@ B=$ROOT/build-bench/nntp
 SIZE=${SIZE:-65000}
 RUNS=${RUNS:-11}
 DELAY=${DELAY:-25}
-NEW=10
+NEW=${NEW:-10}
 export LC_ALL=C
 
 die() { printf 'nntp bench: %s\n' "$*" >&2; exit 1; }
