@@ -9,26 +9,21 @@
 #include <stdio.h>
 #include <string.h>
 
-// A share's commands are at most 1024 of some 20 bytes, so the connection's buffers take them all
-// in while the server writes its first replies unread: the send never waits on the replies. They
-// go out in pieces, each sent once it is full, all before the first reply is read.
+// A share's commands are at most 1024 of 20 bytes or fewer, so the connection's buffers take them
+// all in while the server writes its first replies unread: the send never waits on the replies.
+// They go out in one send, so that nothing of the server's is read between two pieces of them.
 static_assert(static_cast<unsigned>(MAXARCHIVES) <= static_cast<unsigned>(NNTP_JUDGE_ROOM),
               "the fetch's commands are bounded as a share's are");
 void nntp_send_all(nntp_session *s, const char *verb, const uint32_t *list, unsigned count)
 {
-    char batch[1024];
     size_t len = 0;
     for (unsigned i = 0; i < count; ++i) {
         char digits[PLAIN_SIZE];
-        if (len + 40 > sizeof batch) {
-            nntp_send(s, batch, len);
-            len = 0;
-        }
-        int n = snprintf(batch + len, sizeof batch - len, "%s %s\r\n", verb, plain_number(list[i], digits));
+        int n = snprintf(s->batch + len, sizeof s->batch - len, "%s %s\r\n", verb, plain_number(list[i], digits));
         len += static_cast<size_t>(n);
     }
     if (len > 0)
-        nntp_send(s, batch, len);
+        nntp_send(s, s->batch, len);
 }
 
 namespace {

@@ -55,6 +55,7 @@ struct nntp_session {
     char article[PATHSIZE + PLAIN_SIZE];
     char value[LINESIZE];
     text_file *writing;  // the article being fetched, dropped when the run stops
+    char batch[NNTP_JUDGE_ROOM * 20];  // the pipelined commands, "ARTICLE 4294967295" and CR LF at most
 
     // The articles the selection will fetch (nntp_ahead), in its order, their ARTICLE commands
     // pipelined, all sent at the first fetch (`ahead_sent` 1 then): `ahead_read` of the replies
