@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The daily run over NNTP against the same run on the spool: a private INN (innd, tradspool with
 # wireformat: false, and nnrpd on loopback) holds a news.answers of N articles (65,000 unless
-# SIZE says otherwise), the saved number is N-10, and artsift reads the ten new ones once from
-# INN's spool directory and once from nnrpd. Prints the median times and the median of the
-# per-round ratios, and the round trips, commands and bytes of one NNTP run, counted by a relay
-# between artsift and nnrpd.
+# SIZE says otherwise), the saved number is N-10 (N-NEW when NEW says so), and artsift reads the
+# new ones once from INN's spool directory and once from nnrpd. Prints the median times and the
+# median of the per-round ratios, and the round trips, commands and bytes of one NNTP run,
+# counted by a relay between artsift and nnrpd. Then the same rounds over a slow link: bench/delay_relay.py between
+# artsift and nnrpd holds each direction DELAY ms (25 unless DELAY says otherwise).
 #
 #   bench/nntp.sh                       65,000 articles, 11 rounds after one warm-up round
 #   SIZE=20000 RUNS=21 bench/nntp.sh
+#   DELAY=50 bench/nntp.sh              each direction of the slow link held 50 ms
+#   NEW=300 bench/nntp.sh               the daily run finds 300 new articles instead of 10
 #   ARTSIFT_BIN=/path/artsift bench/nntp.sh
 #
 # Run as root from the checkout, after tests/inn/run.sh has unpacked INN under build-inn/pkg.
@@ -18,7 +21,8 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 B=$ROOT/build-bench/nntp
 SIZE=${SIZE:-65000}
 RUNS=${RUNS:-11}
-NEW=10
+DELAY=${DELAY:-25}
+NEW=${NEW:-10}
 export LC_ALL=C
 
 die() { printf 'nntp bench: %s\n' "$*" >&2; exit 1; }
@@ -48,8 +52,10 @@ ln -s "$inst" "$short"
 innd_pid=
 nnrpd_pid_file=
 relay_pid=
+delay_pid=
 finish() {
     set +e
+    if [[ -n $delay_pid ]]; then kill "$delay_pid" 2>/dev/null; wait "$delay_pid" 2>/dev/null; fi
     if [[ -n $relay_pid ]]; then kill "$relay_pid" 2>/dev/null; wait "$relay_pid" 2>/dev/null; fi
     if [[ -n $nnrpd_pid_file && -s $nnrpd_pid_file ]]; then kill "$(cat "$nnrpd_pid_file")" 2>/dev/null; fi
     if [[ -n $innd_pid ]]; then
@@ -258,6 +264,28 @@ wait "$relay_pid" || die "the relay failed"
 relay_pid=
 read -r turns lines up down cmds < "$inst/work/relay.count"
 
+# Over a slow link: the delaying relay in front of nnrpd, timed in rounds against the spool run
+# as above. Its run must give the loopback run's report and saved number.
+delay_port=$(free_port)
+python3 "$ROOT/bench/delay_relay.py" "$delay_port" "$nnrpd_port" "$DELAY" &
+delay_pid=$!
+for _ in $(seq 40); do listening "$delay_port" && break; sleep 0.25; done
+listening "$delay_port" || die "the delaying relay did not come up"
+nntp_cfg_via "$delay_port" > "$inst/work/slow.cfg"
+cp "$inst/work/nntp.out" "$inst/work/loopback.out"
+daily nntp "$inst/work/slow.cfg" > /dev/null
+cmp -s "$inst/work/nntp.out" "$inst/work/loopback.out" || die "the run over the slow link reports otherwise"
+cmp -s "$inst/work/spool.last" "$inst/work/nntp.last" || die "the run over the slow link saves another number"
+say "timing $RUNS rounds over a link that holds each direction $DELAY ms"
+: > "$inst/work/times.slow"
+for r in $(seq "$RUNS"); do
+    if ((r % 2)); then s=$(daily spool); n=$(daily nntp "$inst/work/slow.cfg"); else n=$(daily nntp "$inst/work/slow.cfg"); s=$(daily spool); fi
+    echo "$s $n" >> "$inst/work/times.slow"
+done
+kill "$delay_pid" 2>/dev/null || true
+wait "$delay_pid" 2>/dev/null || true
+delay_pid=
+
 # The floor of such a session: a minimal client that sends the same command lines one at a
 # time, each after the whole answer to the one before, timed within the client; the same with
 # TCP_QUICKACK, so that nnrpd's second write of an answer is not held back waiting for an
@@ -296,6 +324,10 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 ms_spool=$(awk '{ print $1 }' "$inst/work/times" | median)
 ms_nntp=$(awk '{ print $2 }' "$inst/work/times" | median)
 ratio=$(awk '{ printf "%.3f\n", $2 / $1 }' "$inst/work/times" | median)
+ms_slow_spool=$(awk '{ print $1 }' "$inst/work/times.slow" | median)
+ms_slow=$(awk '{ print $2 }' "$inst/work/times.slow" | median)
+ratio_slow=$(awk '{ printf "%.3f\n", $2 / $1 }' "$inst/work/times.slow" | median)
+per_turn=$(awk -v s="$ms_slow" -v l="$ms_nntp" -v t="$turns" 'BEGIN { printf "%.1f\n", (s - l) / t }')
 cat <<EOF
 daily run, $NEW new articles in a news.answers of $SIZE (INN $(ls "$ROOT"/build-inn/debs/inn2_*.deb | sed 's/.*inn2_\([^_]*\)_.*/\1/'), tradspool, wireformat: false)
 $matches of the new articles match a row, $copies copied (fetched whole over NNTP); $RUNS rounds, median ms
@@ -309,4 +341,9 @@ one NNTP run through a counting relay:
   round trips (artsift sends after hearing the server) $turns
   command lines sent                                   $lines ($cmds)
   bytes sent / received                                $up / $down
+over a link that holds each direction $DELAY ms (bench/delay_relay.py), $RUNS rounds, median ms
+  spool (as above, timed in these rounds)             $ms_slow_spool
+  NNTP over the slow link                             $ms_slow
+  median of the per-round ratios slow NNTP / spool    $ratio_slow
+  (slow - loopback) / round trips                     $per_turn
 EOF

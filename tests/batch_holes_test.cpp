@@ -373,7 +373,7 @@ int hiding_age(void *own, uint32_t, long *age)
 }
 
 article_source hiding_articles = {&hiding, "spool directory \"test\"", 0, hiding_list, hiding_look_up, hiding_open,
-                                  hiding_age, hiding_path, nullptr, nullptr, nullptr};
+                                  hiding_age, hiding_path, nullptr, nullptr, nullptr, nullptr};
 
 class SelectionEdgeTest : public ::testing::Test {
 protected:

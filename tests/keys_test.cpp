@@ -31,6 +31,7 @@ TEST(KeysTest, TheHelpTextListsEverySwitchInItsOwnLayout)
               "  /tls=starttls|implicit  STARTTLS after the greeting, or TLS from the first byte\n"
               "  /plainauth=no|yes  yes: /auth sends the password even without /tls, in the clear\n"
               "  /cafile=PATH    CA certificates (PEM)       /timeout=N      seconds to wait, 1 to 3600\n"
+              "  /maxarticle=KB  largest article fetched from the server, 1 to 65535 kilobytes (1024)\n"
               "Exit status 0: run the batch file; 1: nothing to do, or an error. See artsift(1).\n",
               r.out);
 }

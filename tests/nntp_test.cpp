@@ -352,8 +352,9 @@ TEST(nntp_runs, a_fetched_article_that_changed_is_passed_over)
     for (const auto &c : cases) {
         std::vector<nntp_step> steps = good_session(BY_HDR);
         step_named(steps, "ARTICLE 5").reply = article_reply(5, c.article_5);
+        // The fallback is asked for after the articles the rows found, which go out together.
         std::vector<nntp_step> more = {{"ARTICLE 3", article_reply(3, c.three_changed ? other : ARTICLE_5)}};
-        steps.insert(steps.end() - 2, more.begin(), more.end());
+        steps.insert(steps.end() - 1, more.begin(), more.end());
         scratch_dir dir;
         nntp_server server(steps);
         prepare(dir, server.address());
@@ -396,34 +397,34 @@ TEST(nntp_runs, numbers_past_65535_are_told_as_the_groups)
     EXPECT_EQ(whole_log(steps), server.finish());
 }
 
-// HEAD per article keeps a window of commands in flight over a range wider than the window, and
-// reads every reply in order.
+// HEAD per article over a range of 300 articles sends every command before it reads a reply,
+// and reads every reply in order.
 TEST(nntp_runs, head_per_article_over_a_wide_range)
 {
     std::vector<nntp_step> steps = {{"", "200 welcome\r\n"},
                                     {"CAPABILITIES", "101 c\r\nVERSION 2\r\nREADER\r\n.\r\n"},
-                                    {GROUP, "211 40 3 42 news.answers\r\n"},
-                                    {"XHDR Archive-name 3-42", "500 what?\r\n"}};
-    for (unsigned n = 3; n <= 42; ++n) {
-        std::string reply = n == 5 ? head_reply(5, "a/one") : n == 42 ? head_reply(42, "b/two") : n % 3 == 0
+                                    {GROUP, "211 300 3 302 news.answers\r\n"},
+                                    {"XHDR Archive-name 3-302", "500 what?\r\n"}};
+    for (unsigned n = 3; n <= 302; ++n) {
+        std::string reply = n == 5 ? head_reply(5, "a/one") : n == 302 ? head_reply(302, "b/two") : n % 3 == 0
                                                                                                  ? head_reply(n, "")
                                                                                                  : "423 gone\r\n";
         steps.push_back({"HEAD " + std::to_string(n), reply});
     }
     // The articles without the line in their header have their body read, in order.
-    for (unsigned n = 3; n < 42; n += 3)
+    for (unsigned n = 3; n < 302; n += 3)
         steps.push_back({"BODY " + std::to_string(n), body_reply(n, "body\n")});
     steps.push_back({"ARTICLE 5", article_reply(5, ARTICLE_5)});
-    steps.push_back({"ARTICLE 42", article_reply(42, ARTICLE_6)});
+    steps.push_back({"ARTICLE 302", article_reply(302, ARTICLE_6)});
     steps.push_back({"QUIT", "205 bye\r\n"});
     scratch_dir dir;
     nntp_server server(steps);
     prepare(dir, server.address());
     run_result r = run_artsift(dir.path(), {"cfg"});
-    expect_outcome({0, BANNER, "spool\\5 (a/one)\nspool\\42 (b/two)\n", batch_row(5, "one") + batch_row(42, "two"),
-                    "42\r\n"},
+    expect_outcome({0, BANNER, "spool\\5 (a/one)\nspool\\302 (b/two)\n", batch_row(5, "one") + batch_row(302, "two"),
+                    "302\r\n"},
                    r, dir);
-    EXPECT_EQ(ARTICLE_6, dir.read("spool/42"));
+    EXPECT_EQ(ARTICLE_6, dir.read("spool/302"));
     EXPECT_EQ(whole_log(steps), server.finish());
 }
 

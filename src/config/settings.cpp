@@ -19,7 +19,7 @@
 namespace {
 const run_settings DEFAULTS = {
     "c:/news/news/answers/", "pkzip -mex", "c:/waffle/artsift/lastfind", "c:\\", "c:/faqbatch.bat", 0, 0,
-    SCRIPT_BAT, 16, "c:\\", COMMIT_RUN, 0, "", "", "", "", TLS_NONE, 60, 0,
+    SCRIPT_BAT, 16, "c:\\", COMMIT_RUN, 0, "", "", "", "", TLS_NONE, 60, 0, MAXARTICLE_DEFAULT,
 };
 }
 
@@ -36,6 +36,7 @@ enum key_kind : unsigned char {
     KEY_CHOICE,   // a byte setting that takes one of two words, in any case
     KEY_COUNT,    // a 16-bit setting: the value's decimal value, 1 for the switch alone
     KEY_SECONDS,  // a 16-bit setting: a plain number of seconds from 1 to MAXTIMEOUT, nothing else
+    KEY_KILOBYTES,  // a 16-bit setting: a plain number of kilobytes from 1 to MAXARTICLE_LIMIT
     KEY_NEXT_ROW, // a string of the row about to be filled, whenever given
     KEY_NEW_ROW,  // a string of the row the line adds, empty when not given
 };
@@ -93,6 +94,7 @@ constexpr config_key KEYS[] = {
     {"plainauth", KEY_CHOICE, AS_GIVEN, offsetof(run_settings, plainauth), 0, 0, YES_NO_WORDS},
     {"cafile", KEY_TEXT, AS_GIVEN, offsetof(run_settings, cafile), 0, sizeof settings.cafile, NO_WORDS},
     {"timeout", KEY_SECONDS, AS_GIVEN, offsetof(run_settings, timeout), 0, 0, NO_WORDS},
+    {"maxarticle", KEY_KILOBYTES, AS_GIVEN, offsetof(run_settings, maxarticle), 0, 0, NO_WORDS},
     {"file", KEY_NEXT_ROW, DOS_FORM, offsetof(archive_entry, file), offsetof(archive_entry, file_host), 0, NO_WORDS},
     {ROW_KEY, KEY_NEW_ROW, AS_GIVEN, offsetof(archive_entry, archive), 0, 0, NO_WORDS},
     {"name", KEY_NEW_ROW, DOS_FORM, offsetof(archive_entry, name), offsetof(archive_entry, name_host), 0, NO_WORDS},
@@ -114,7 +116,8 @@ constexpr char KEYS_HELP[] =
     "  /group=NAME     newsgroup on the server     /auth=PATH      file of user name and password\n"
     "  /tls=starttls|implicit  STARTTLS after the greeting, or TLS from the first byte\n"
     "  /plainauth=no|yes  yes: /auth sends the password even without /tls, in the clear\n"
-    "  /cafile=PATH    CA certificates (PEM)       /timeout=N      seconds to wait, 1 to 3600\n";
+    "  /cafile=PATH    CA certificates (PEM)       /timeout=N      seconds to wait, 1 to 3600\n"
+    "  /maxarticle=KB  largest article fetched from the server, 1 to 65535 kilobytes (1024)\n";
 
 // Returns true when `text` shows the switch `key`: a slash, the key, then '=', a blank or a line end.
 constexpr bool shows_switch(const char *text, const char *key)
@@ -144,17 +147,17 @@ static_assert(help_shows_every_key(), "a key of the configuration is missing fro
 // Returns 1 when `k` is kept as text, so that a control byte in its value is refused, else 0.
 int is_text(const config_key &k)
 {
-    return k.kind != KEY_CHOICE && k.kind != KEY_COUNT && k.kind != KEY_SECONDS;
+    return k.kind != KEY_CHOICE && k.kind != KEY_COUNT && k.kind != KEY_SECONDS && k.kind != KEY_KILOBYTES;
 }
 
-// Returns 1 when `value` is a number of seconds that a wait may last: a plain number (digits
-// only, no sign, no leading zero, nothing after it) from 1 to MAXTIMEOUT; else 0, also for null.
-int is_seconds(const char *value)
+// Returns 1 when `value` is a plain number (digits only, no sign, no leading zero, nothing after
+// it) from 1 to `limit`; else 0, also for null.
+int is_in_range(const char *value, unsigned limit)
 {
     if (value == nullptr)
         return 0;
     const uint32_t n = decimal_value_32(value);
-    return is_plain_number(value, n) && n >= 1 && n <= MAXTIMEOUT;
+    return is_plain_number(value, n) && n >= 1 && n <= limit;
 }
 
 // Returns 1 when `value` holds a byte below 0x20 other than a tab, else 0 (also for null).
@@ -260,10 +263,15 @@ int check_line()
     for (const config_key &k : KEYS)
         if (is_text(k) && holds_control(switch_value(k.key, nullptr)))
             return refuse("value of /%s holds a control character", k.key);
-    for (const config_key &k : KEYS)
-        if (k.kind == KEY_SECONDS && switch_index(k.key) >= 0 && !is_seconds(switch_value(k.key, nullptr)))
-            return refuse("value of /%s is not a number of seconds from 1 to %u", k.key,
-                          static_cast<unsigned>(MAXTIMEOUT));
+    for (const config_key &k : KEYS) {
+        const int seconds = k.kind == KEY_SECONDS;
+        const unsigned limit = seconds ? static_cast<unsigned>(MAXTIMEOUT) : static_cast<unsigned>(MAXARTICLE_LIMIT);
+        if ((seconds || k.kind == KEY_KILOBYTES) && switch_index(k.key) >= 0 &&
+            !is_in_range(switch_value(k.key, nullptr), limit))
+            return refuse(seconds ? "value of /%s is not a number of seconds from 1 to %u"
+                                  : "value of /%s is not a number of kilobytes from 1 to %u",
+                          k.key, limit);
+    }
     if (adds_row() && archive_table.count == MAXARCHIVES)
         return refuse("more than %u archive rows", MAXARCHIVES);
     // Every choice is looked at, so that of two wrong words the later one is told.
@@ -289,7 +297,7 @@ void apply_setting(const config_key &k)
         int word = choice(k);
         if (word > 0)
             *reinterpret_cast<unsigned char *>(setting_at(k.at)) = CHOICES[k.words].value[word - 1];
-    } else if (k.kind == KEY_COUNT || k.kind == KEY_SECONDS) {
+    } else if (k.kind == KEY_COUNT || k.kind == KEY_SECONDS || k.kind == KEY_KILOBYTES) {
         if (switch_index(k.key) >= 0)
             *reinterpret_cast<unsigned short *>(setting_at(k.at)) = decimal_value(switch_value(k.key, "1"));
     }

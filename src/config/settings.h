@@ -12,6 +12,10 @@ enum { MAXARCHIVES = 100 };
 // The longest wait for the news server that /timeout may set, in seconds: an hour.
 enum { MAXTIMEOUT = 3600 };
 
+// The largest article a fetch from the news server writes, in kilobytes, unless /maxarticle says
+// otherwise (up to MAXARTICLE_LIMIT): a megabyte, far above any periodic posting.
+enum { MAXARTICLE_DEFAULT = 1024, MAXARTICLE_LIMIT = 65535 };
+
 // What the batch file is: a DOS batch file, or a POSIX shell script.
 enum { SCRIPT_BAT = 0, SCRIPT_SH = 1 };
 
@@ -41,6 +45,7 @@ struct run_settings {
     unsigned char tls;      // TLS_NONE, TLS_STARTTLS or TLS_IMPLICIT
     unsigned short timeout; // seconds that any wait for the server may last
     unsigned char plainauth;  // non-zero: /auth may send the password without TLS, in the clear
+    unsigned short maxarticle;  // kilobytes: a fetched article larger than this is passed over
 };
 
 struct archive_entry {
@@ -65,7 +70,8 @@ extern archive_list archive_table;
 // when the line asks for more than they can hold, gives a value with a control byte (other than
 // a tab) in it, gives /script, /numbers, /commit, /tls or /plainauth a word they do not know,
 // gives /server a value that is not HOST[:PORT] or on a host without a network, gives /tls where
-// the program has no TLS, or gives /timeout anything but a plain number from 1 to MAXTIMEOUT;
+// the program has no TLS, gives /timeout anything but a plain number from 1 to MAXTIMEOUT, or
+// /maxarticle anything but one from 1 to MAXARTICLE_LIMIT;
 // then nothing of it is applied and apply_error() says why.
 int apply_line();
 

@@ -66,7 +66,8 @@ struct article_source {
 
     // Makes article `n` a file at path(n), for the batch file to copy, and puts in `archive`
     // (LINESIZE bytes) the first word of its Archive-name line as archive_name takes it from the
-    // file ("" for none); returns 0, or 1 when the source says it has gone. Stops the run when it
+    // file ("" for none); returns 0, 1 when the source says it has gone, or 2 when the source
+    // passed it over and said why (no file is left at path(n) then). Stops the run when it
     // cannot. Null for a source whose articles are files already.
     int (*fetch)(void *own, uint32_t n, char *archive);
 
@@ -76,6 +77,11 @@ struct article_source {
 
     // Ends the run's use of the source, once every fetch is done; null when there is nothing to end.
     void (*finish)(void *own);
+
+    // Tells the source that article `n` will be fetched, after those it was told of before and
+    // before any fetch, so that it may ask for them all at once; null where `fetch` is, or when
+    // the source fetches one at a time.
+    void (*ahead)(void *own, uint32_t n);
 };
 
 #endif

@@ -342,23 +342,26 @@ int found_before(unsigned i, uint32_t n)
 
 // Fetches the article that row `i` found, unless a row before it found the same one. An article
 // that the source says has gone is passed over by every row that found it; one whose fetched
-// lines no longer give the row's archive is passed over with a message, and the rows fall back
-// to the next newest article the listing gave with that archive, fetched and judged in turn.
-// Rows that found the same article ask for the same archive, so they move together.
+// lines no longer give the row's archive is passed over with a message, as is one the source
+// passed over, and the rows fall back to the next newest article the listing gave with that
+// archive, fetched and judged in turn. Rows that found the same article ask for the same
+// archive, so they move together.
 void fetch_row(const article_source *from, unsigned i)
 {
     const char *archive = archive_table.rows[i].archive;
     char fetched[LINESIZE];
     uint32_t n = archive_table.rows[i].found;
     while (n != 0 && !found_before(i, n)) {
-        if (from->fetch(from->own, n, fetched) != 0) {
+        const int got = from->fetch(from->own, n, fetched);
+        if (got == 1) {
             move_found(i, n, 0);
             return;
         }
-        if (fold_equal(fetched, archive))
+        if (got == 0 && fold_equal(fetched, archive))
             return;
-        fprintf(stderr, "%s: article \"%s\" as fetched has no Archive-name %s; passed over\n", PROGRAM_NAME,
-                from->path(from->own, n), archive);
+        if (got == 0)
+            fprintf(stderr, "%s: article \"%s\" as fetched has no Archive-name %s; passed over\n", PROGRAM_NAME,
+                    from->path(from->own, n), archive);
         uint32_t next = from->earlier(from->own, n, archive);
         move_found(i, n, next);
         n = next;
@@ -369,6 +372,12 @@ void fetch_row(const article_source *from, unsigned i)
 
 void fetch_found(const article_source *from)
 {
+    // The source is told first of every article the rows found, in the order they are fetched.
+    for (unsigned i = 0; from->ahead != nullptr && i < archive_table.count; ++i) {
+        const uint32_t n = archive_table.rows[i].found;
+        if (n != 0 && !found_before(i, n))
+            from->ahead(from->own, n);
+    }
     if (from->fetch != nullptr)
         for (unsigned i = 0; i < archive_table.count; ++i)
             fetch_row(from, i);

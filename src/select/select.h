@@ -30,10 +30,11 @@ struct scan_result {
 scan_result scan_articles(const article_source *source, uint32_t last);
 
 // Has `source` fetch the article that each row found, once for rows that found the same one, so
-// that the batch file can copy it; a row whose article the source says has gone is passed over
-// (its `found` set to 0), and one whose fetched article no longer gives the row's archive falls
-// back to the next newest article the listing gave with it (0 when there is none), with a
-// message. Then ends the run's use of the source.
+// that the batch file can copy it, the source told of them all first; a row whose article the
+// source says has gone is passed over (its `found` set to 0), and one whose fetched article no
+// longer gives the row's archive, or that the source passed over, falls back to the next newest
+// article the listing gave with it (0 when there is none), with a message. Then ends the run's
+// use of the source.
 void fetch_found(const article_source *source);
 
 // Writes out the match report; returns 0, or -1 when it could not be written whole.

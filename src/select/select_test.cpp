@@ -69,7 +69,7 @@ int no_age(void *, uint32_t, long *)
 }
 
 article_source in_order = {&ordered, "", 0, list_in_order, find_nothing, open_in_dir, no_age, path_in_dir,
-                           nullptr, nullptr, nullptr};
+                           nullptr, nullptr, nullptr, nullptr};
 
 class SelectTest : public ::testing::Test {
 protected:
@@ -370,7 +370,7 @@ void finish_told(void *own)
 }
 
 article_source told_source = {&server,   "news server \"s\"", 1,          list_told,    count_look_up, never_opened,
-                              nullptr,   told_path,            fetch_told, earlier_told, finish_told};
+                              nullptr,   told_path,            fetch_told, earlier_told, finish_told, nullptr};
 
 TEST_F(SelectTest, ASourceThatGivesTheArchiveNameIsNotOpenedAndFetchesWhatTheRowsFound)
 {

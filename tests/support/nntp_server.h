@@ -21,9 +21,15 @@ extern const char START_TLS[];
 // apart, over and over until the client goes, as a server that trickles or never ends its reply.
 extern const char FOREVER[];
 
+// A step whose command is PIPELINED is no command: it has the server wait, before it answers
+// the next step, until the commands of the next N steps (N being the step's reply, in decimal)
+// have all arrived. A client that waits for each reply before it sends the next command never
+// sends them, and its wait for the reply ends the run (at /timeout) with the step named.
+extern const char PIPELINED[];
+
 // One step of the script: the command expected (its whole line without the line end; "" for
-// the greeting, which waits for no command), and the bytes sent back (line ends included), or
-// DROP or HANG.
+// the greeting, which waits for no command; or PIPELINED), and the bytes sent back (line ends
+// included), or DROP or HANG.
 struct nntp_step {
     std::string command;
     std::string reply;

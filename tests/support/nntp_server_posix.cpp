@@ -20,6 +20,7 @@ const char DROP[] = "\x01drop";  // also a suffix: the reply up to it is sent fi
 const char HANG[] = "\x01hang";
 const char START_TLS[] = "\x01tls";
 const char FOREVER[] = "\x01forever";
+const char PIPELINED[] = "\x01pipelined";
 
 namespace {
 
@@ -120,6 +121,24 @@ bool ends_in(const std::string &reply, const char *mark, size_t *rest)
     return true;
 }
 
+// Reads from `from` into `buffer` until it holds `count` whole lines; returns false when the client
+// has gone first.
+bool await_lines(server_end &from, std::string &buffer, size_t count)
+{
+    for (;;) {
+        size_t lines = 0;
+        for (char c : buffer)
+            lines += c == '\n';
+        if (lines >= count)
+            return true;
+        char chunk[4096];
+        long n = receive_some(from, chunk, sizeof chunk);
+        if (n <= 0)
+            return false;
+        buffer.append(chunk, static_cast<size_t>(n));
+    }
+}
+
 // The child's whole life: serves the script to one client and writes its log to `log`.
 [[noreturn]] void serve(int listen_fd, int log, const std::vector<nntp_step> &script, const test_identity *identity)
 {
@@ -132,6 +151,11 @@ bool ends_in(const std::string &reply, const char *mark, size_t *rest)
     bool hung = false;
     for (; fd >= 0 && i < script.size(); ++i) {
         const nntp_step &step = script[i];
+        if (step.command == PIPELINED) {
+            if (!await_lines(end, buffer, std::stoul(step.reply)))
+                break;
+            continue;
+        }
         if (!step.command.empty()) {
             if (!read_command(end, buffer, line))
                 break;
@@ -176,7 +200,8 @@ bool ends_in(const std::string &reply, const char *mark, size_t *rest)
         send_all(end, reply);
     }
     for (; i < script.size(); ++i)
-        notes += "missing: " + script[i].command + "\n";
+        if (script[i].command != PIPELINED)
+            notes += "missing: " + script[i].command + "\n";
     // What the client sent after the script's end is noted too. A drop is a close of this end
     // only, read on to the client's own close, so that the client always sees the end of the
     // stream and never a reset for commands left unread. A HANG sends nothing until then.

@@ -2,37 +2,39 @@
 // the server sends them, the same lines a spool file of the article holds: the header with HEAD,
 // and only where the header leaves it open (no Archive-name line among fewer than HEADERLINES
 // lines) the body with BODY, each read to its end and a long line in pieces. The commands are
-// pipelined, a window of them in flight, and the replies read in order; every reply must name
-// the article asked for.
+// pipelined, all of a share's sent at once (and the ARTICLE commands of the fetch too), and the
+// replies read in order; every reply must name the article asked for.
 #include "source/nntp/nntp_session.h"
 
 #include <stdio.h>
 #include <string.h>
 
-namespace {
-
-// Sends `verb` for the articles of s->judged from `*next`, at most `count` of them.
-void send_for(nntp_session *s, const char *verb, unsigned *next, unsigned count)
+// A share's commands are at most 1024 of 20 bytes or fewer, so the connection's buffers take them
+// all in while the server writes its first replies unread: the send never waits on the replies.
+// They go out in one send, so that nothing of the server's is read between two pieces of them.
+static_assert(static_cast<unsigned>(MAXARCHIVES) <= static_cast<unsigned>(NNTP_JUDGE_ROOM),
+              "the fetch's commands are bounded as a share's are");
+void nntp_send_all(nntp_session *s, const char *verb, const uint32_t *list, unsigned count)
 {
-    char batch[NNTP_WINDOW * 20];
     size_t len = 0;
-    for (; count > 0 && *next < s->judged_count; --count, ++*next) {
+    for (unsigned i = 0; i < count; ++i) {
         char digits[PLAIN_SIZE];
-        int n = snprintf(batch + len, sizeof batch - len, "%s %s\r\n", verb, plain_number(s->judged[*next], digits));
+        int n = snprintf(s->batch + len, sizeof s->batch - len, "%s %s\r\n", verb, plain_number(list[i], digits));
         len += static_cast<size_t>(n);
     }
     if (len > 0)
-        nntp_send(s, batch, len);
+        nntp_send(s, s->batch, len);
 }
 
-// Reads the status line of the reply to `verb` for article `n`, sending the next command of the
-// window; returns 1 when the article is there (status `want`), 0 when the server says it is not.
-int read_judged_reply(nntp_session *s, const char *verb, uint32_t n, unsigned *next, int want)
+namespace {
+
+// Reads the status line of the reply to `verb` for article `n`; returns 1 when the article is
+// there (status `want`), 0 when the server says it is not.
+int read_judged_reply(nntp_session *s, const char *verb, uint32_t n, int want)
 {
     char digits[PLAIN_SIZE];
     snprintf(s->step, sizeof s->step, "%s %s", verb, plain_number(n, digits));
     int status = nntp_read_reply(s);
-    send_for(s, verb, next, 1);
     if (status == 423 || status == 430)
         return 0;
     if (status != want)
@@ -52,11 +54,11 @@ void hand_on_judged(nntp_session *s, const article_listing *to, uint32_t n)
 void nntp_judge_heads(nntp_session *s, const article_listing *to)
 {
     line_judge *j = &s->judge;
-    unsigned next = 0, kept = 0;
-    send_for(s, "HEAD", &next, NNTP_WINDOW);
+    unsigned kept = 0;
+    nntp_send_all(s, "HEAD", s->judged, s->judged_count);
     for (unsigned i = 0; i < s->judged_count; ++i) {
         const uint32_t n = s->judged[i];
-        if (!read_judged_reply(s, "HEAD", n, &next, 221))
+        if (!read_judged_reply(s, "HEAD", n, 221))
             continue;
         judge_start(j, 0);
         // The header is read to its end, a long line in pieces that the judge cuts as the
@@ -84,11 +86,10 @@ void nntp_judge_heads(nntp_session *s, const article_listing *to)
 void nntp_judge_bodies(nntp_session *s, const article_listing *to)
 {
     line_judge *j = &s->judge;
-    unsigned next = 0;
-    send_for(s, "BODY", &next, NNTP_WINDOW);
+    nntp_send_all(s, "BODY", s->judged, s->judged_count);
     for (unsigned i = 0; i < s->judged_count; ++i) {
         const uint32_t n = s->judged[i];
-        if (!read_judged_reply(s, "BODY", n, &next, 222))
+        if (!read_judged_reply(s, "BODY", n, 222))
             continue;
         judge_start(j, s->judged_lines[i]);
         // The body is read to its end, its lines in pieces where they are long, and judged as

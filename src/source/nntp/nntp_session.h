@@ -24,8 +24,8 @@ enum {
     NNTP_REPLY_LINE = 8192,  // the longest line the server may send outside an article's body
     NNTP_IN_SIZE = 4096,     // bytes received at a time
     NNTP_SHOWN = 160,        // bytes of a reply shown in a message
-    NNTP_WINDOW = 16,        // HEAD or BODY commands in flight at a time
-    NNTP_JUDGE_ROOM = 1024,  // articles listed at a time, each of which may need its lines read
+    NNTP_JUDGE_ROOM = 1024,  // articles listed at a time, each of which may need its lines read,
+                             // and so the HEAD or BODY commands in flight at most
     NNTP_MATCH_ROOM = 1024,  // the newest articles kept that were listed with an archive a row asks for
     NNTP_OWED_ROOM = 1024,   // the copies in /dir above the last number kept, the newest
     // The bounds on time, in multiples of /timeout, which bounds each wait: a reply, from the wait
@@ -68,6 +68,15 @@ struct nntp_session {
     char article[PATHSIZE + PLAIN_SIZE];
     char value[LINESIZE];
     text_file *writing;  // the article being fetched, dropped when the run stops
+    char batch[NNTP_JUDGE_ROOM * 20];  // the pipelined commands, "ARTICLE 4294967295" and CR LF at most
+
+    // The articles the selection will fetch (nntp_ahead), in its order, their ARTICLE commands
+    // pipelined, all sent at the first fetch (`ahead_sent` 1 then): `ahead_read` of the replies
+    // read, each with what the fetch returns for it and the Archive-name word it gave.
+    uint32_t ahead[MAXARCHIVES];
+    signed char ahead_result[MAXARCHIVES];
+    char ahead_archive[MAXARCHIVES][LINESIZE];
+    unsigned ahead_count, ahead_sent, ahead_read;
 
     // The articles of the listing under way that the header command could not judge, in rising
     // order, with the lines of each judged already (its header's, read by HEAD).
@@ -159,13 +168,17 @@ void nntp_log_in(nntp_session *s);
 // Hands article `n` with its Archive-name (`len` bytes at `text`) to the listing `to`.
 void nntp_hand_on(nntp_session *s, const article_listing *to, uint32_t n, const char *text, size_t len);
 
-// Reads the header of every article in s->judged with HEAD, NNTP_WINDOW commands in flight, and
+// Sends `verb` for each of the `count` articles of `list` (at most NNTP_JUDGE_ROOM), all before
+// any reply is read, so that they take one round trip.
+void nntp_send_all(nntp_session *s, const char *verb, const uint32_t *list, unsigned count);
+
+// Reads the header of every article in s->judged with HEAD, pipelined (nntp_send_all), and
 // hands on each one that its header settles (the line among its first HEADERLINES lines, or a
 // header of HEADERLINES lines or more without it); keeps the rest in s->judged, with the lines
 // their headers took. An article the server says is not there is passed over.
 void nntp_judge_heads(nntp_session *s, const article_listing *to);
 
-// Reads the body of every article in s->judged with BODY, NNTP_WINDOW commands in flight, and
+// Reads the body of every article in s->judged with BODY, pipelined (nntp_send_all), and
 // hands on each one as its lines up to HEADERLINES, after its header's, judge it; then empties
 // s->judged. An article the server says is not there is passed over.
 void nntp_judge_bodies(nntp_session *s, const article_listing *to);
@@ -198,5 +211,6 @@ const char *nntp_path(void *own, uint32_t n);
 int nntp_fetch(void *own, uint32_t n, char *archive);
 uint32_t nntp_earlier(void *own, uint32_t n, const char *archive);
 void nntp_finish(void *own);
+void nntp_ahead(void *own, uint32_t n);
 
 #endif

@@ -16,7 +16,7 @@ namespace {
 nntp_session session;
 
 article_source nntp_source = {&session, "",         1,          nntp_list,    nullptr,    nntp_open,
-                              nullptr,  nntp_path, nntp_fetch, nntp_earlier, nntp_finish};
+                              nullptr,  nntp_path, nntp_fetch, nntp_earlier, nntp_finish, nntp_ahead};
 
 }  // namespace
 
@@ -39,6 +39,7 @@ const article_source *nntp_source_open(const run_settings *config)
     s->matched_count = 0;
     s->owed_count = 0;
     s->group_high = 0;
+    s->ahead_count = s->ahead_sent = s->ahead_read = 0;
     snprintf(s->where, sizeof s->where, "group \"%s\" on news server \"%s\"", config->group, config->server);
     nntp_source.where = s->where;
     return &nntp_source;

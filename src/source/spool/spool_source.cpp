@@ -112,7 +112,7 @@ int spool_age(void *own, uint32_t n, long *age)
 }
 
 article_source spool_source = {&spool,     "",        0,       spool_list, spool_look_up, spool_open,
-                               spool_age, spool_path, nullptr, nullptr,    nullptr};
+                               spool_age, spool_path, nullptr, nullptr,    nullptr, nullptr};
 
 }  // namespace
 
