@@ -19,26 +19,6 @@ namespace {
 const std::string GROUP = "GROUP news.answers";
 const std::string CAPS_HDR = "101 c\r\nVERSION 2\r\nREADER\r\nHDR\r\n.\r\n";
 
-// Returns `text` as the server sends it in a block: CR LF line ends, leading dots doubled.
-std::string on_the_wire(const std::string &text)
-{
-    std::string out;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        std::string line = text.substr(at, end - at);
-        out += (line.compare(0, 1, ".") == 0 ? "." : "") + line + "\r\n";
-        at = end + 1;
-    }
-    return out;
-}
-
-std::string reply_of(unsigned status, unsigned n, const std::string &text)
-{
-    return std::to_string(status) + " " + std::to_string(n) + " <m" + std::to_string(n) + "@test>\r\n" +
-           on_the_wire(text) + ".\r\n";
-}
-
 // Writes the configuration for `server` with its one row, a/one, and the last file at 2.
 void prepare(const scratch_dir &dir, const std::string &server, const std::string &extra = "")
 {
@@ -65,9 +45,9 @@ std::vector<nntp_step> good_session()
             {"CAPABILITIES", CAPS_HDR},
             {GROUP, "211 4 3 6 news.answers\r\n"},
             {"HDR Archive-name 3-6", "225 h\r\n3 a/one\r\n4 b/two\r\n5 a/one\r\n6 c/three\r\n.\r\n"},
-            {"HEAD 3", reply_of(221, 3, "Archive-name: a/one\nSubject: three\n")},
-            {"HEAD 5", reply_of(221, 5, "Archive-name: a/one\nSubject: five\n")},
-            {"ARTICLE 5", reply_of(220, 5, ARTICLE_5)},
+            {"HEAD 3", numbered_reply(221, 3, "Archive-name: a/one\nSubject: three\n")},
+            {"HEAD 5", numbered_reply(221, 5, "Archive-name: a/one\nSubject: five\n")},
+            {"ARTICLE 5", numbered_reply(220, 5, ARTICLE_5)},
             {"QUIT", "205 bye\r\n"}};
 }
 
@@ -240,11 +220,11 @@ TEST(nntp_bounds, a_long_line_is_judged_as_on_the_spool)
         for (listing how : {BY_HDR, BY_XHDR, BY_OVER}) {
             const std::string what = std::string(c.what) + (how == BY_HDR ? ", HDR" : how == BY_XHDR ? ", XHDR" : ", OVER");
             std::vector<nntp_step> steps = listing_of_3(how, article);
-            steps.push_back({"HEAD 3", reply_of(221, 3, c.header)});
+            steps.push_back({"HEAD 3", numbered_reply(221, 3, c.header)});
             if (c.body_read)
-                steps.push_back({"BODY 3", reply_of(222, 3, c.body)});
+                steps.push_back({"BODY 3", numbered_reply(222, 3, c.body)});
             if (c.found)
-                steps.push_back({"ARTICLE 3", reply_of(220, 3, article)});
+                steps.push_back({"ARTICLE 3", numbered_reply(220, 3, article)});
             steps.push_back({"QUIT", "205 bye\r\n"});
             scratch_dir dir;
             nntp_server server(steps);
@@ -276,9 +256,9 @@ TEST(nntp_bounds, a_listing_goes_on_after_a_line_too_long_to_read_whole)
         {GROUP, "211 4 3 6 news.answers\r\n"},
         {"HDR Archive-name 3-6",
          "225 h\r\n3 " + std::string(8190, 'x') + "\r\n4 other\r\n5 " + wide + "\r\n6 a/one\r\n.\r\n"},
-        {"HEAD 3", reply_of(221, 3, "Subject: three\nArchive-name: " + std::string(8190, 'x') + "\n")},
-        {"HEAD 6", reply_of(221, 6, "Subject: six\nArchive-name: a/one\n")},
-        {"ARTICLE 6", reply_of(220, 6, article_6)},
+        {"HEAD 3", numbered_reply(221, 3, "Subject: three\nArchive-name: " + std::string(8190, 'x') + "\n")},
+        {"HEAD 6", numbered_reply(221, 6, "Subject: six\nArchive-name: a/one\n")},
+        {"ARTICLE 6", numbered_reply(220, 6, article_6)},
         {"QUIT", "205 bye\r\n"},
     };
     scratch_dir dir;

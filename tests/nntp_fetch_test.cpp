@@ -14,44 +14,9 @@
 
 namespace {
 
-// Returns `text` as the server sends it in a block: CR LF line ends, leading dots doubled.
-std::string on_the_wire(const std::string &text)
-{
-    std::string out;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        std::string line = text.substr(at, end - at);
-        out += (line.compare(0, 1, ".") == 0 ? "." : "") + line + "\r\n";
-        at = end + 1;
-    }
-    return out;
-}
-
-std::string reply(unsigned status, unsigned n, const std::string &text)
-{
-    return std::to_string(status) + " " + std::to_string(n) + " <m" + std::to_string(n) + "@test>\r\n" +
-           on_the_wire(text) + ".\r\n";
-}
-
-std::string article_reply(unsigned n, const std::string &text)
-{
-    return reply(220, n, text);
-}
-
 std::string numbered(const std::string &verb, unsigned n)
 {
     return verb + " " + std::to_string(n);
-}
-
-// The log of a session that went through `steps` to the end.
-std::string whole_log(const std::vector<nntp_step> &steps)
-{
-    std::string log;
-    for (const nntp_step &s : steps)
-        if (!s.command.empty() && s.command != PIPELINED)
-            log += s.command + "\n";
-    return log;
 }
 
 const std::string CAPS = "101 c\r\nVERSION 2\r\nREADER\r\nHDR\r\n.\r\n";
@@ -91,9 +56,9 @@ TEST(nntp_fetch, the_commands_go_out_together_whatever_the_rows)
             const std::string head = "Subject: s\n" + (c.bodies ? "" : line);
             const std::string body = c.bodies ? line + "text\n" : "text\n";
             listing += std::to_string(n) + " " + (c.bodies ? "" : archive) + "\r\n";
-            heads.push_back({numbered("HEAD", n), reply(221, n, head)});
+            heads.push_back({numbered("HEAD", n), numbered_reply(221, n, head)});
             if (c.bodies)
-                bodies.push_back({numbered("BODY", n), reply(222, n, body)});
+                bodies.push_back({numbered("BODY", n), numbered_reply(222, n, body)});
             if (!row)
                 continue;
             const std::string name = "n" + std::to_string(n - first_row);
@@ -173,9 +138,9 @@ TEST(nntp_fetch, an_article_larger_than_maxarticle_is_passed_over)
             {"GROUP news.answers", group_reply(3, 6)},
             {"HDR Archive-name 3-6", "225 h\r\n3 a/one\r\n4 other\r\n5 a/one\r\n6 b/two\r\n.\r\n"},
             {PIPELINED, "3"},
-            {"HEAD 3", reply(221, 3, "Archive-name: a/one\n")},
-            {"HEAD 5", reply(221, 5, "Archive-name: a/one\n")},
-            {"HEAD 6", reply(221, 6, "Archive-name: b/two\n")},
+            {"HEAD 3", numbered_reply(221, 3, "Archive-name: a/one\n")},
+            {"HEAD 5", numbered_reply(221, 5, "Archive-name: a/one\n")},
+            {"HEAD 6", numbered_reply(221, 6, "Archive-name: b/two\n")},
             {PIPELINED, "2"},
             {"ARTICLE 5", article_reply(5, five)},
             {"ARTICLE 6", article_reply(6, six)},
@@ -215,7 +180,7 @@ TEST(nntp_fetch, an_article_gone_among_the_pipelined_ones_is_passed_over_alone)
                                     {"HDR Archive-name 3-5", "225 h\r\n3 a/3\r\n4 a/4\r\n5 a/5\r\n.\r\n"},
                                     {PIPELINED, "3"}};
     for (unsigned n = 3; n <= 5; ++n)
-        steps.push_back({numbered("HEAD", n), reply(221, n, "Archive-name: a/" + std::to_string(n) + "\n")});
+        steps.push_back({numbered("HEAD", n), numbered_reply(221, n, "Archive-name: a/" + std::to_string(n) + "\n")});
     steps.push_back({PIPELINED, "3"});
     for (unsigned n = 3; n <= 5; ++n) {
         config += "/archive='a/" + std::to_string(n) + "' /name=n" + std::to_string(n) + "\n";

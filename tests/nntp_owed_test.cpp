@@ -29,40 +29,6 @@ const std::string ROWS = "/group=news.answers\n/archive='a/one' /name=one\n/arch
 const std::string ARTICLE_5 = "Archive-name: a/one\nSubject: one\n\nposting five\n";
 const std::string ARTICLE_6 = "Archive-name: b/two\nSubject: two\n\nposting six\n";
 
-// Returns `text` as the server sends it in a block: CR LF line ends, leading dots doubled.
-std::string on_the_wire(const std::string &text)
-{
-    std::string out;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        std::string line = text.substr(at, end - at);
-        out += (line.compare(0, 1, ".") == 0 ? "." : "") + line + "\r\n";
-        at = end + 1;
-    }
-    return out;
-}
-
-std::string article_reply(unsigned n, const std::string &text)
-{
-    return "220 " + std::to_string(n) + " <m" + std::to_string(n) + "@test>\r\n" + on_the_wire(text) + ".\r\n";
-}
-
-std::string head_reply(unsigned n, const std::string &archive)
-{
-    std::string head = archive.empty() ? "" : "Archive-name: " + archive + "\r\n";
-    return "221 " + std::to_string(n) + " <m" + std::to_string(n) + "@test>\r\nSubject: s\r\n" + head + ".\r\n";
-}
-
-std::string whole_log(const std::vector<nntp_step> &steps)
-{
-    std::string log;
-    for (const nntp_step &s : steps)
-        if (!s.command.empty())
-            log += s.command + "\n";
-    return log;
-}
-
 // Writes the configuration for `server` with `extra` switches and `rows`, the last file at
 // `last`, and marks spool/ as the folder of fetched articles.
 void prepare(const scratch_dir &dir, const std::string &server, unsigned last, const std::string &extra = "",

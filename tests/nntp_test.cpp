@@ -30,36 +30,6 @@ const std::string ARTICLE_6 = "Archive-name: b/two\nSubject: two\n\n" + std::str
                               std::string(8192, 'e') + "\n" + std::string(8191, 'r') + "\n.." +
                               std::string(9000, 'd') + "\nbody of two\n";
 
-// Returns `text` as the server sends it in a block: CR LF line ends, leading dots doubled.
-std::string on_the_wire(const std::string &text)
-{
-    std::string out;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        std::string line = text.substr(at, end - at);
-        out += (line.compare(0, 1, ".") == 0 ? "." : "") + line + "\r\n";
-        at = end + 1;
-    }
-    return out;
-}
-
-std::string article_reply(unsigned n, const std::string &text)
-{
-    return "220 " + std::to_string(n) + " <m" + std::to_string(n) + "@test>\r\n" + on_the_wire(text) + ".\r\n";
-}
-
-std::string head_reply(unsigned n, const std::string &archive)
-{
-    std::string head = archive.empty() ? "" : "Archive-name: " + archive + "\r\n";
-    return "221 " + std::to_string(n) + " <m" + std::to_string(n) + "@test>\r\nSubject: s\r\n" + head + ".\r\n";
-}
-
-std::string body_reply(unsigned n, const std::string &body)
-{
-    return "222 " + std::to_string(n) + " <m" + std::to_string(n) + "@test>\r\n" + on_the_wire(body) + ".\r\n";
-}
-
 // After a header command: the header of every article whose value a row asks for, or that has
 // none, and the body of the one whose header leaves it open.
 std::vector<nntp_step> judging_steps()
@@ -165,16 +135,6 @@ std::vector<nntp_step> good_session(listing how = BY_HDR)
     steps.push_back({"ARTICLE 6", article_reply(6, ARTICLE_6)});
     steps.push_back({"QUIT", "205 bye\r\n"});
     return steps;
-}
-
-// The log of a session that went through `steps` to the end.
-std::string whole_log(const std::vector<nntp_step> &steps)
-{
-    std::string log;
-    for (const nntp_step &s : steps)
-        if (!s.command.empty())
-            log += s.command + "\n";
-    return log;
 }
 
 const char GOOD_REPORT[] = "spool\\3 (a/one)\nspool\\5 (a/one)\nspool\\6 (b/two)\n";

@@ -90,15 +90,6 @@ std::vector<nntp_step> up_to(std::vector<nntp_step> steps, const std::string &co
     return steps;
 }
 
-std::string whole_log(const std::vector<nntp_step> &steps)
-{
-    std::string log;
-    for (const nntp_step &s : steps)
-        if (!s.command.empty())
-            log += s.command + "\n";
-    return log;
-}
-
 // Writes the configuration for `server` with `extra` switches, and the last file at 2.
 void prepare(const scratch_dir &dir, const std::string &server, const std::string &extra = "")
 {

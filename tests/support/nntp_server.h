@@ -3,6 +3,7 @@
 // garbage, a huge line or a wrong number, trickle, or never answer at all. It serves one
 // connection in a child process, following a table of the commands it expects and the replies it
 // sends; given an identity, it starts TLS where the script says, as a server does for STARTTLS.
+// Beside it, the replies that scripts send: articles, heads and bodies as the wire carries them.
 #ifndef ARTSIFT_TESTS_NNTP_SERVER_H
 #define ARTSIFT_TESTS_NNTP_SERVER_H
 
@@ -34,6 +35,19 @@ struct nntp_step {
     std::string command;
     std::string reply;
 };
+
+// The replies of a script. `text` as the server sends it in a block: CR LF line ends, leading
+// dots doubled, without the block's end.
+std::string on_the_wire(const std::string &text);
+// The reply "STATUS N <mN@test>" with `text` as its block, its end included.
+std::string numbered_reply(unsigned status, unsigned n, const std::string &text);
+// ARTICLE n's reply with the article `text`, and BODY n's with the body `body`.
+std::string article_reply(unsigned n, const std::string &text);
+std::string body_reply(unsigned n, const std::string &body);
+// HEAD n's reply: a Subject line and, unless `archive` is "", an Archive-name line.
+std::string head_reply(unsigned n, const std::string &archive);
+// The log of a session that went through `steps` to the end, as finish() gives it.
+std::string whole_log(const std::vector<nntp_step> &steps);
 
 class nntp_server {
 public:

@@ -292,3 +292,46 @@ std::string nntp_server::finish()
     pid = -1;
     return log;
 }
+
+std::string on_the_wire(const std::string &text)
+{
+    std::string out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end - at);
+        out += (line.compare(0, 1, ".") == 0 ? "." : "") + line + "\r\n";
+        at = end + 1;
+    }
+    return out;
+}
+
+std::string numbered_reply(unsigned status, unsigned n, const std::string &text)
+{
+    return std::to_string(status) + " " + std::to_string(n) + " <m" + std::to_string(n) + "@test>\r\n" +
+           on_the_wire(text) + ".\r\n";
+}
+
+std::string article_reply(unsigned n, const std::string &text)
+{
+    return numbered_reply(220, n, text);
+}
+
+std::string body_reply(unsigned n, const std::string &body)
+{
+    return numbered_reply(222, n, body);
+}
+
+std::string head_reply(unsigned n, const std::string &archive)
+{
+    return numbered_reply(221, n, "Subject: s\n" + (archive.empty() ? "" : "Archive-name: " + archive + "\n"));
+}
+
+std::string whole_log(const std::vector<nntp_step> &steps)
+{
+    std::string log;
+    for (const nntp_step &s : steps)
+        if (!s.command.empty() && s.command != PIPELINED)
+            log += s.command + "\n";
+    return log;
+}
