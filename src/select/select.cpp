@@ -18,6 +18,7 @@
 #include "common/chars.h"
 #include "common/decimal.h"
 #include "common/dospath.h"
+#include "common/sorted.h"
 #include "common/stop.h"
 #include "config/settings.h"
 #include "platform/host_failure.h"
@@ -118,15 +119,7 @@ void note_listed(selection *s, uint32_t n)
 // Whether the sorted store holds `n`.
 int is_listed(const selection *s, uint32_t n)
 {
-    unsigned low = 0, high = s->listed_count;
-    while (low < high) {
-        unsigned mid = low + (high - low) / 2;
-        if (s->store[mid] < n)
-            low = mid + 1;
-        else
-            high = mid;
-    }
-    return low < s->listed_count && s->store[low] == n;
+    return sorted_place(s->store, s->listed_count, n) >= 0;
 }
 
 // The highest number whose looking-at the store can vouch for.

@@ -9,6 +9,7 @@
 #include "source/nntp/nntp_session.h"
 #include "common/article_path.h"
 #include "common/decimal.h"
+#include "common/sorted.h"
 #include "common/stop.h"
 #include "platform/dir_search.h"
 
@@ -23,15 +24,7 @@ enum { NOTED, SERVER_GAVE, STANDS_IN };
 // Returns the place of `n` among the copies noted, or -1 when it is not one.
 int owed_place(const nntp_session *s, uint32_t n)
 {
-    unsigned low = 0, high = s->owed_count;
-    while (low < high) {
-        unsigned mid = low + (high - low) / 2;
-        if (s->owed[mid] < n)
-            low = mid + 1;
-        else
-            high = mid;
-    }
-    return low < s->owed_count && s->owed[low] == n ? static_cast<int>(low) : -1;
+    return sorted_place(s->owed, s->owed_count, n);
 }
 
 // Notes the copy `n`, keeping the newest when there is no room; returns 1 when an older one was
