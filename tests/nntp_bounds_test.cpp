@@ -96,19 +96,21 @@ TEST(nntp_bounds, a_reply_that_never_ends_stops_at_the_replys_bound)
 // every reply is quick, but the session stops at its bound, with the step under way named.
 TEST(nntp_bounds, a_session_that_never_ends_stops_at_the_sessions_bound)
 {
-    // At most 33 bytes a reply, so that no reply reaches its bound even a byte at a time.
-    const unsigned high = 60002;
+    // Each receive moves the program's clock on 250 s. A reply of 10 bytes takes at most two
+    // receives, 500 s, short of its bound (600 s); the group's replies, 2 MB, take at least 480
+    // receives of 4 KB however the bytes come, past the session's bound (144 receives).
+    const unsigned high = 200002;
     std::vector<nntp_step> steps = {{"", "200 welcome\r\n"},
                                     {"CAPABILITIES", "500 what?\r\n"},
                                     {"MODE READER", "200 reader\r\n"},
-                                    {GROUP, "211 60000 3 60002 news.answers\r\n"},
+                                    {GROUP, "211 200000 3 200002 news.answers\r\n"},
                                     {"XHDR Archive-name 3-1026", "500 what?\r\n"}};
     for (unsigned n = 3; n <= high; ++n)
         steps.push_back({"HEAD " + std::to_string(n), "423 gone\r\n"});
     scratch_dir dir;
     nntp_server server(steps);
     prepare(dir, server.address());
-    run_result r = run_artsift(dir.path(), {"cfg"}, with_shim({"SHIM_RECV_CLOCK_MS=15000"}));
+    run_result r = run_artsift(dir.path(), {"cfg"}, with_shim({"SHIM_RECV_CLOCK_MS=250000"}));
     // The step is whichever HEAD was under way: only its number is left open.
     const std::string head = std::string(BANNER) + "artsift: news server \"" + server.address() + "\": HEAD ";
     const std::string tail = ": the session has taken more than 36000 s (600 times /timeout)\n";

@@ -15,7 +15,7 @@ enum {
 enum { HOST_BUFFERS = 4 };  // buffers for open files
 
 // Returns buffer `slot` (0 to HOST_BUFFERS - 1) for an open file, of host_buffer_size bytes: 4 KB,
-// or 1 KB on MS-DOS, where every buffer shares the program's one 64 KB segment with the rest.
+// or 512 bytes on MS-DOS, where every buffer shares the program's one 64 KB segment with the rest.
 char *host_buffer(int slot);
 extern const size_t host_buffer_size;
 

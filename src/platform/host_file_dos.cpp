@@ -53,9 +53,9 @@ int host_can_replace(const char *path)
 
 namespace {
 
-// Zero-filled, so that the buffers take no room in the program file. Two sectors each: the
+// Zero-filled, so that the buffers take no room in the program file. One sector each: the
 // segment's heap holds the configuration's strings, and DOS keeps sectors in buffers of its own.
-char buffers[HOST_BUFFERS][1024];
+char buffers[HOST_BUFFERS][512];
 
 }  // namespace
 

@@ -1053,25 +1053,25 @@ nntp_round() { # label
 # night archives the newest posting of each wanted archive, as posted; the second finds nothing.
 readme_remote_night() {
     local readme=$repo/README.md night=$root/rnight line cmd n a night_no zip
-    local -a moves=(-e "s|/var/lib/artsift|$short_root/rnight/lib|g" -e "s|/srv/faq|$short_root/rnight/faq|g")
-    mkdir -p "$night/lib/tmp" "$night/lib/articles" "$night/faq" "$night/bin"
+    local -a moves=(-e "s|/var/lib/artsift|$short_root/rnight/lib|g" -e "s|/etc/news|$short_root/rnight/etc|g")
+    mkdir -p "$night/lib/tmp" "$night/lib/articles" "$night/lib/archives" "$night/etc" "$night/bin"
     cp "$artsift" "$night/bin/artsift"
-    awk '/^`\/var\/lib\/artsift\/remote.cfg`:$/ { f = 1; next }
+    awk '/^`\/etc\/news\/artsift-remote.cfg`:$/ { f = 1; next }
          f && /^```$/ { if (inside) exit; inside = 1; next }
          f && inside' "$readme" | sed "${moves[@]}" \
-        -e "s|/server='news.example.org'|/server='127.0.0.1:$auth_port' /cafile='$short/tls/ca.pem'|" > "$night/lib/remote.cfg"
-    grep -q "/server='127.0.0.1:$auth_port'" "$night/lib/remote.cfg" ||
-        die "no configuration with /server='news.example.org' after \`/var/lib/artsift/remote.cfg\`: in README.md"
+        -e "s|/server='news.example.org'|/server='127.0.0.1:$auth_port' /cafile='$short/tls/ca.pem'|" > "$night/etc/artsift-remote.cfg"
+    grep -q "/server='127.0.0.1:$auth_port'" "$night/etc/artsift-remote.cfg" ||
+        die "no configuration with /server='news.example.org' after \`/etc/news/artsift-remote.cfg\`: in README.md"
     line=$(grep -m1 '^30 4 \* \* \*  news  .*remote.cfg' "$readme") || die "no cron line with remote.cfg in README.md"
     cmd=$(sed "${moves[@]}" <<< "${line#30 4 \* \* \*  news  }")
-    printf '%s\n%s\n' "$reader_user" "$reader_password" > "$night/lib/auth"
-    chmod 0600 "$night/lib/auth"
+    printf '%s\n%s\n' "$reader_user" "$reader_password" > "$night/etc/artsift.auth"
+    chmod 0600 "$night/etc/artsift.auth"
     chown -R news:news "$night"
 
     local -A copy_of=() newest=()
     while read -r a n; do copy_of[${a,,}]=$n; done < <(
-        sed -n "s|^/archive='\([^']*\)' /name=\([^ ]*\).*|\1 \2|p" "$night/lib/remote.cfg")
-    zip=$(sed -n "s|^/file='\([^']*\)'.*|\1|p" "$night/lib/remote.cfg")
+        sed -n "s|^/archive='\([^']*\)' /name=\([^ ]*\).*|\1 \2|p" "$night/etc/artsift-remote.cfg")
+    zip=$(sed -n "s|^/file='\([^']*\)'.*|\1|p" "$night/etc/artsift-remote.cfg")
     : > "$night/expect.matches"
     for n in $(printf '%s\n' "${!posting_at[@]}" | sort -n); do
         a=${archive_at[$n]-}
@@ -1097,12 +1097,12 @@ readme_remote_night() {
     printf '%u\r\n' "$(printf '%s\n' "${!posting_at[@]}" | sort -n | tail -n 1)" > "$night/expect.last"
     check_same "the README's remote nights: saved number" "$night/expect.last" "$night/lib/lastfind-remote"
     for a in "${!newest[@]}"; do
-        unzip -p "$root/rnight/faq/${zip##*/}" "${copy_of[$a]}" > "$night/member" 2>/dev/null || true
+        unzip -p "$night/lib/archives/${zip##*/}" "${copy_of[$a]}" > "$night/member" 2>/dev/null || true
         check_same "the README's remote nights: ${copy_of[$a]} (unzip -p)" "$root/posted/${newest[$a]}" "$night/member"
     done
     [[ -z $(ls -A "$night/lib/tmp") ]] || { failures=$((failures + 1)); say "MISMATCH: copies left in the remote night's tmp/" >&2; }
     say "the README's remote cron line, two nights: $(wc -l < "$night/lib/matches.log") matches," \
-        "$(unzip -Z1 "$root/rnight/faq/${zip##*/}" 2>/dev/null | tr '\n' ' ')in ${zip##*/}"
+        "$(unzip -Z1 "$night/lib/archives/${zip##*/}" 2>/dev/null | tr '\n' ' ')in ${zip##*/}"
 }
 
 test_instance() { # wireformat
