@@ -69,10 +69,12 @@ void check_last_search_lock()
     stop_for_lock(run_lock_check(settings.last));
 }
 
-void check_last_search_save()
+int check_last_search_save()
 {
-    if (!host_can_replace(settings.last))
-        say_not_saved();
+    if (host_can_replace(settings.last))
+        return 1;
+    say_not_saved();
+    return 0;
 }
 
 uint32_t load_last_search()
