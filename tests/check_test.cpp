@@ -62,14 +62,14 @@ struct check_case {
 
 TEST(CheckTest, SaysTheConfigurationIsGoodOrWhatIsWrongAndChangesNothing)
 {
-    const char *good = "artsift: configuration \"cfg\" is good, rows: 2\n";
+    const char *good = "artsift: configuration good, rows: 2\n";
     const check_case cases[] = {
         {"good", ROWS, {}, 0, "", good},
         {"good, /check in the file", "/check\n/file='u.zip'\n/archive='a' /name=a\n/archive='b' /name=b\n", {}, 0, "",
          good},
-        {"good, no rows", "", {}, 0, "", "artsift: configuration \"cfg\" is good, rows: 0\n"},
+        {"good, no rows", "", {}, 0, "", "artsift: configuration good, rows: 0\n"},
         {"a quoted comment sign is a row", "/file='/srv/c#.zip' /archive='c-sharp-faq' ; a row\n", {}, 0, "",
-         "artsift: configuration \"cfg\" is good, rows: 1\n"},
+         "artsift: configuration good, rows: 1\n"},
         {"/dryrun does not undo it", ROWS, {"/dryrun"}, 0, "", good},
         {"an unknown switch", ROWS, {"/chek"}, 1,
          "artsift: command line: unknown switch /chek, ignored; did you mean /check?\n", ""},
@@ -117,7 +117,7 @@ TEST(CheckTest, TakesNoLock)
     close(held);
     EXPECT_EQ(0, r.status);
     EXPECT_EQ(BANNER, r.err);
-    EXPECT_EQ("artsift: configuration \"cfg\" is good, rows: 2\n", r.out);
+    EXPECT_EQ("artsift: configuration good, rows: 2\n", r.out);
     EXPECT_EQ(before, snapshot(dir));
 }
 
@@ -132,6 +132,7 @@ struct server_case {
     int status;
     std::string err;       // after the banner; "SERVER" stands for the server's address
     const char *out;
+    const char *check = "/check";
 };
 
 // Returns `text` with every "SERVER" in it replaced by `address`.
@@ -143,7 +144,8 @@ std::string with_address(std::string text, const std::string &address)
 }
 
 // With /server the check connects, reads the greeting, selects the group and says QUIT: no
-// listing and no fetch. The auth file is read first and refused when others may read it.
+// listing and no fetch. The auth file is read first and refused when others may read it. With
+// /check=2 it does not connect.
 TEST(CheckTest, WithAServerConnectsSelectsTheGroupAndQuits)
 {
     const std::vector<nntp_step> good = {
@@ -155,7 +157,7 @@ TEST(CheckTest, WithAServerConnectsSelectsTheGroupAndQuits)
                                           {"CAPABILITIES", CAPS},
                                           {GROUP, "211 4 3 6 news.answers\r\n"},
                                           {"QUIT", "205 bye\r\n"}};
-    const char *rows = "artsift: configuration \"cfg\" is good, rows: 1\n";
+    const char *rows = "artsift: configuration good, rows: 1\n";
     const server_case cases[] = {
         {"good", good, "", 0600, 0, "", rows},
         {"good, with a login", login, "/auth=pw /plainauth=yes", 0600, 0, "", rows},
@@ -180,6 +182,7 @@ TEST(CheckTest, WithAServerConnectsSelectsTheGroupAndQuits)
          1,
          "artsift: auth file \"pw\" may be read by others: let no user but its owner and group use it (chmod o-rwx)\n",
          ""},
+        {"/check=2 leaves the server alone", {}, "", 0600, 0, "", rows, "/check=2"},
     };
     for (const server_case &c : cases) {
         scratch_dir dir;
@@ -191,7 +194,7 @@ TEST(CheckTest, WithAServerConnectsSelectsTheGroupAndQuits)
         dir.write("cfg", LOCAL_SETTINGS + ("/server='" + server.address() + "' " + c.extra + "\n") +
                              "/group=news.answers\n/archive='a/one' /name=one\n");
         std::map<std::string, std::string> before = snapshot(dir);
-        run_result r = run_artsift(dir.path(), {"cfg", "/check"});
+        run_result r = run_artsift(dir.path(), {"cfg", c.check});
         EXPECT_EQ(whole_log(c.steps), server.finish()) << c.what;
         EXPECT_EQ(c.status, r.status) << c.what;
         EXPECT_EQ(BANNER + with_address(c.err, server.address()), r.err) << c.what;

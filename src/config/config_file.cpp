@@ -20,6 +20,8 @@
 #include <stdio.h>
 #include <string.h>
 
+unsigned short configuration_warnings = 0;
+
 namespace {
 
 char line[LINESIZE];
@@ -52,8 +54,6 @@ unsigned auth_line = NOT_SET;
 unsigned cafile_line = NOT_SET;
 unsigned row_line[MAXARCHIVES];
 
-// The warnings told of the lines read: what the lines hold that the run passes over.
-unsigned warnings = 0;
 
 // Builds the parameters line: each parameter after a blank. Returns 0, or -1 when it is longer
 // than a line can be.
@@ -122,7 +122,7 @@ void warn_unquoted(const char *origin, int j)
 {
     const char *name = switches.names[j];
     char written[SWITCHSHOWN], value[SWITCHSHOWN];
-    ++warnings;
+    ++configuration_warnings;
     stray_word(static_cast<size_t>(name - 1 - line), written, sizeof written);
     stray_word(static_cast<size_t>(name + strlen(name) + 1 - line), value, sizeof value);
     fprintf(stderr, "%s: %s: %s holds \"/\" outside quotes, so each \"/\" in it also starts a switch", PROGRAM_NAME,
@@ -150,7 +150,7 @@ void warn_ignored(const char *origin)
         if (holder_of(i) >= 0) {
             // Told with the value it stands in; a known name there is read as its switch.
             if (is_known_key(name) && switch_index(name) == i) {
-                ++warnings;
+                ++configuration_warnings;
                 fprintf(stderr, "%s: %s: the \"/%s\" in the value of /%s is read as the switch /%s as well\n",
                         PROGRAM_NAME, origin, name, switches.names[holder_of(i)], name);
             }
@@ -159,7 +159,7 @@ void warn_ignored(const char *origin)
         if (is_known_key(name))
             continue;
         const char *nearest = nearest_key(name);
-        ++warnings;
+        ++configuration_warnings;
         fprintf(stderr, "%s: %s: unknown switch /%s, ignored", PROGRAM_NAME, origin, name);
         if (nearest != nullptr)
             fprintf(stderr, "; did you mean /%s?", nearest);
@@ -167,7 +167,7 @@ void warn_ignored(const char *origin)
     }
     if (switches.stray != nullptr) {
         char word[WORDSHOWN];
-        ++warnings;
+        ++configuration_warnings;
         stray_word(static_cast<size_t>(switches.stray - line), word, sizeof word);
         fprintf(stderr, "%s: %s: text \"%s\" outside any switch, ignored\n", PROGRAM_NAME, origin, word);
     }
@@ -357,14 +357,9 @@ const char *row_origin(unsigned row)
     return line_origin(row < archive_table.count ? row_line[row] : NOT_SET);
 }
 
-unsigned configuration_warnings()
-{
-    return warnings;
-}
-
 void config_file_reset()
 {
-    warnings = 0;
+    configuration_warnings = 0;
     dir_line = NOT_SET;
     config_path = "";
     batch_line = NOT_SET;

@@ -69,12 +69,10 @@ void check_last_search_lock()
     stop_for_lock(run_lock_check(settings.last));
 }
 
-int check_last_search_save()
+void check_last_search_save()
 {
-    if (host_can_replace(settings.last))
-        return 1;
-    say_not_saved();
-    return 0;
+    if (!host_can_replace(settings.last))
+        say_not_saved();
 }
 
 uint32_t load_last_search()

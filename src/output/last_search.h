@@ -16,9 +16,8 @@ void lock_last_search();
 void check_last_search_lock();
 
 // Says on standard error what save_last_search says when it fails, when the `last` file could
-// not be written, as far as the host can tell without writing it; for a dry run. Returns 1, or 0
-// when it said so.
-int check_last_search_save();
+// not be written, as far as the host can tell without writing it; for a dry run.
+void check_last_search_save();
 
 // Returns the last search number that the `last` file holds; 0 when the file cannot be read or
 // holds no number.

@@ -1,6 +1,6 @@
-// What a dry run and a check of the configuration look at instead of taking the lock, searching
-// the source and writing the files: what the run would say of them, as far as the host can tell
-// without writing.
+// What a dry run looks at instead of taking the lock and writing the files: what the run would
+// say of them, as far as the host can tell without writing; and the end of a check (/check),
+// which looks at them and at the source, without a run.
 #ifndef ARTSIFT_RUN_DRY_CHECKS_H
 #define ARTSIFT_RUN_DRY_CHECKS_H
 
@@ -11,12 +11,15 @@ void dry_check_lock();
 void dry_check_batch();
 
 // Says what saving the last search number would say, for a run whose scan `searched` (1) the
-// source whole and found `rows` rows; returns 1, or 0 when it said the number could not be saved.
-int dry_check_last(int searched, unsigned rows);
+// source whole and found `rows` rows.
+void dry_check_last(int searched, unsigned rows);
 
-// Returns 1 when the source, once open_source has opened it, can be searched: a spool directory that can be listed,
-// or a news server that answers and selects the group (stopping the run as the listing would
-// when it does not); 0 for a spool that cannot be listed, with the host's reason kept.
-int dry_check_source();
+// Ends a check of the configuration (its lines and what the whole of it shows checked already),
+// with status 0 when it is good and 1 when a line was warned of. Where the host has room, first
+// looks at the lock, the batch and last files as a dry run does, and at the source: a spool
+// directory that can be listed, or (unless /check=2) a news server that answers and selects the
+// group; it then says on standard output that the configuration is good, with its rows, or exits
+// with status 1 once the messages of the run have said what is wrong.
+[[noreturn]] void end_check();
 
 #endif

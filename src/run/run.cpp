@@ -8,9 +8,8 @@
 // saves the number itself, once every row succeeded, and the run does not. A dry run stops after
 // the report, having taken no lock and written no file, with the messages and status that the
 // run would have given of the lock and the files it writes, as far as they can be told without
-// writing (where the host has room for those checks; see dry_checks.h). A check (/check) stops
-// before the scan, having looked at the lock, the files and the source as a dry run does, and at
-// whether the source can be searched, and says whether the configuration is good.
+// writing (where the host has room for those checks; see dry_checks.h). A check (/check) ends
+// once the configuration is read, having looked at what a dry run does and at the source.
 #include "run/run.h"
 #include "common/stop.h"
 #include "config/config_file.h"
@@ -18,7 +17,6 @@
 #include "config/settings.h"
 #include "output/batch.h"
 #include "output/last_search.h"
-#include "platform/host_failure.h"
 #include "platform/process.h"
 #include "run/dry_checks.h"
 #include "run/sources.h"
@@ -52,39 +50,6 @@ unsigned rows_found()
     for (unsigned i = 0; i < archive_table.count; ++i)
         rows += archive_table.rows[i].found != 0 ? 1 : 0;
     return rows;
-}
-
-// Returns what the message of a spool that cannot be searched adds to the host's reason `kind`:
-// what to do, where that is plain, else "".
-const char *search_advice(host_failure_kind kind)
-{
-    if (kind == FAILURE_DENIED)
-        return "; run artsift as a user who may read it, such as news";
-    return kind == FAILURE_NOT_DIRECTORY ? "; /dir must name a folder" : "";
-}
-
-// Tells that the `source` cannot be searched, and why.
-void say_cannot_search(const article_source *source)
-{
-    fprintf(stderr, "%s: cannot search %s: %s%s\n", PROGRAM_NAME, source->where, host_failure_text(),
-            search_advice(host_failure_kind_of()));
-}
-
-// Ends a check of the configuration read from `path`, once its lines are checked and its
-// `source` opened: looks at the lock, the batch file, the source and the last file as a dry run
-// does, and says that the configuration is good, with its rows, or exits with status 1 having
-// said what is wrong.
-[[noreturn]] void end_check(const char *path, const article_source *source)
-{
-    dry_check_batch();
-    if (!dry_check_source()) {
-        say_cannot_search(source);
-        exit(1);
-    }
-    if (!dry_check_last(1, 0) || configuration_warnings() != 0)
-        exit(1);
-    printf("%s: configuration \"%s\" is good, rows: %u\n", PROGRAM_NAME, path, archive_table.count);
-    exit(0);
 }
 
 // Ends a dry run after the scan `found`: gives the messages that the run would give of the files
@@ -121,12 +86,12 @@ void run_program(int argc, char **argv)
     read_configuration(argv[1], argc - 2, argv + 2);
     const char *spool = settings.dir;
     check_batch_lines(spool);
-    if (settings.dryrun == 0 && settings.check == 0)
+    if (settings.check != 0)
+        end_check();
+    if (settings.dryrun == 0)
         lock_last_search();
     else
         dry_check_lock();
-    if (settings.check != 0)
-        end_check(argv[1], open_source(&settings));
     uint32_t last = settings.nolast == 0 ? load_last_search() : 0;
     // A spool that cannot be listed is a mistake to be told, and the saved number stays as it
     // was, as /nolast would otherwise set it to 0; the run ends as one that found nothing. With a
