@@ -87,6 +87,10 @@ TEST(CheckTest, SaysTheConfigurationIsGoodOrWhatIsWrongAndChangesNothing)
          "artsift: cannot open batch file \"no/out.bat\" for write\n", ""},
         {"a last file that is a folder", ROWS, {"/last='t'"}, 1,
          "artsift: could not open file \"t\" for writing last search number\n", ""},
+        {"/check=3 checks the lines alone", ROWS, {"/dir='nospool/'", "/batch='no/out.bat'", "/check=3"}, 0, "",
+         good},
+        {"/check=3 still refuses a line", ROWS, {"/chek", "/check=3"}, 1,
+         "artsift: command line: unknown switch /chek, ignored; did you mean /check?\n", ""},
     };
     for (const check_case &c : cases) {
         scratch_dir dir;

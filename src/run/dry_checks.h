@@ -16,10 +16,11 @@ void dry_check_last(int searched, unsigned rows);
 
 // Ends a check of the configuration (its lines and what the whole of it shows checked already),
 // with status 0 when it is good and 1 when a line was warned of. Where the host has room, first
-// looks at the lock, the batch and last files as a dry run does, and at the source: a spool
-// directory that can be listed, or (unless /check=2) a news server that answers and selects the
-// group; it then says on standard output that the configuration is good, with its rows, or exits
-// with status 1 once the messages of the run have said what is wrong.
+// looks (but with /check=3) at the lock, the batch and last files as a dry run does, and at the
+// source: a spool directory that can be listed, or (but with /check=2) a news server that
+// answers and selects the group; it then says on standard output that the configuration is
+// good, with its rows, or exits with status 1 once the messages of the run have said what is
+// wrong.
 [[noreturn]] void end_check();
 
 #endif

@@ -43,20 +43,22 @@ int first_entry(scan_record *, void *)
 
 void end_check()
 {
-    dry_check_lock();
-    const article_source *source = open_source(&settings);
-    dry_check_batch();
-    if (settings.server[0] == '\0') {
-        if (dirscan(settings.dir, ATTR_ARCHIVE, first_entry, nullptr) == SCAN_CANNOT_SEARCH) {
-            say_cannot_search(source);
+    if (settings.check != 3) {
+        dry_check_lock();
+        const article_source *source = open_source(&settings);
+        dry_check_batch();
+        if (settings.server[0] == '\0') {
+            if (dirscan(settings.dir, ATTR_ARCHIVE, first_entry, nullptr) == SCAN_CANNOT_SEARCH) {
+                say_cannot_search(source);
+                exit(1);
+            }
+        } else if (settings.check != 2) {
+            nntp_source_check();
+        }
+        if (!host_can_replace(settings.last)) {
+            check_last_search_save();
             exit(1);
         }
-    } else if (settings.check != 2) {
-        nntp_source_check();
-    }
-    if (!host_can_replace(settings.last)) {
-        check_last_search_save();
-        exit(1);
     }
     if (configuration_warnings != 0)
         exit(1);
