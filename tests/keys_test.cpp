@@ -25,7 +25,7 @@ TEST(KeysTest, TheHelpTextListsEverySwitchInItsOwnLayout)
               "  /name=NAME      name of the row's copy      /numbers=16|32  bits of an article number\n"
               "  /nolast         look at every article       /norun=N        or-ed into the exit status\n"
               "  /commit=run|batch  the run saves the number, or the batch file once every row succeeded\n"
-              "  /dryrun         report what the run would take, and write no file\n"
+              "  /dryrun /check  report, or check the configuration; no file written\n"
               "  /server=HOST[:PORT]  read /group over NNTP into /dir (port 119, or 563 with /tls=implicit)\n"
               "  /group=NAME     newsgroup on the server     /auth=PATH      file of user name and password\n"
               "  /tls=starttls|implicit  STARTTLS after the greeting, or TLS from the first byte\n"

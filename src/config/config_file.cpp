@@ -4,7 +4,7 @@
 // an article, a news server without its group, and what last_kind.h checks of a last file and
 // server_settings.h of a news server's) once it is read. The line of each row is kept, so that a
 // later check of a row can name it. A switch that means nothing, or a word that no switch takes,
-// is told and passed over.
+// is told and passed over, and counted, so that a check of the configuration can fail on it.
 #include "config/config_file.h"
 #include "common/chars.h"
 #include "common/decimal.h"
@@ -19,6 +19,8 @@
 
 #include <stdio.h>
 #include <string.h>
+
+unsigned short configuration_warnings = 0;
 
 namespace {
 
@@ -51,6 +53,7 @@ unsigned group_line = NOT_SET;
 unsigned auth_line = NOT_SET;
 unsigned cafile_line = NOT_SET;
 unsigned row_line[MAXARCHIVES];
+
 
 // Builds the parameters line: each parameter after a blank. Returns 0, or -1 when it is longer
 // than a line can be.
@@ -119,6 +122,7 @@ void warn_unquoted(const char *origin, int j)
 {
     const char *name = switches.names[j];
     char written[SWITCHSHOWN], value[SWITCHSHOWN];
+    ++configuration_warnings;
     stray_word(static_cast<size_t>(name - 1 - line), written, sizeof written);
     stray_word(static_cast<size_t>(name + strlen(name) + 1 - line), value, sizeof value);
     fprintf(stderr, "%s: %s: %s holds \"/\" outside quotes, so each \"/\" in it also starts a switch", PROGRAM_NAME,
@@ -145,14 +149,17 @@ void warn_ignored(const char *origin)
             warn_unquoted(origin, i);
         if (holder_of(i) >= 0) {
             // Told with the value it stands in; a known name there is read as its switch.
-            if (is_known_key(name) && switch_index(name) == i)
+            if (is_known_key(name) && switch_index(name) == i) {
+                ++configuration_warnings;
                 fprintf(stderr, "%s: %s: the \"/%s\" in the value of /%s is read as the switch /%s as well\n",
                         PROGRAM_NAME, origin, name, switches.names[holder_of(i)], name);
+            }
             continue;
         }
         if (is_known_key(name))
             continue;
         const char *nearest = nearest_key(name);
+        ++configuration_warnings;
         fprintf(stderr, "%s: %s: unknown switch /%s, ignored", PROGRAM_NAME, origin, name);
         if (nearest != nullptr)
             fprintf(stderr, "; did you mean /%s?", nearest);
@@ -160,6 +167,7 @@ void warn_ignored(const char *origin)
     }
     if (switches.stray != nullptr) {
         char word[WORDSHOWN];
+        ++configuration_warnings;
         stray_word(static_cast<size_t>(switches.stray - line), word, sizeof word);
         fprintf(stderr, "%s: %s: text \"%s\" outside any switch, ignored\n", PROGRAM_NAME, origin, word);
     }
@@ -351,6 +359,7 @@ const char *row_origin(unsigned row)
 
 void config_file_reset()
 {
+    configuration_warnings = 0;
     dir_line = NOT_SET;
     config_path = "";
     batch_line = NOT_SET;

@@ -23,6 +23,10 @@ void read_configuration(const char *path, int parameter_count, char **parameters
 // next call.
 const char *row_origin(unsigned row);
 
+// The number of warnings that read_configuration told of what the lines hold that the run passes
+// over (an unknown switch, text outside any switch, a "/" outside quotes); 0 for none.
+extern unsigned short configuration_warnings;
+
 // Forgets which lines set the settings and where the configuration was read from, for tests.
 void config_file_reset();
 

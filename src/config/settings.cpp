@@ -19,7 +19,7 @@
 namespace {
 const run_settings DEFAULTS = {
     "c:/news/news/answers/", "pkzip -mex", "c:/waffle/artsift/lastfind", "c:\\", "c:/faqbatch.bat", 0, 0,
-    SCRIPT_BAT, 16, "c:\\", COMMIT_RUN, 0, "", "", "", "", TLS_NONE, 60, 0, MAXARTICLE_DEFAULT,
+    SCRIPT_BAT, 16, "c:\\", COMMIT_RUN, 0, "", "", "", "", TLS_NONE, 60, 0, MAXARTICLE_DEFAULT, 0,
 };
 }
 
@@ -87,6 +87,7 @@ constexpr config_key KEYS[] = {
     {"nolast", KEY_COUNT, AS_GIVEN, offsetof(run_settings, nolast), 0, 0, NO_WORDS},
     {"norun", KEY_COUNT, AS_GIVEN, offsetof(run_settings, norun), 0, 0, NO_WORDS},
     {"dryrun", KEY_COUNT, AS_GIVEN, offsetof(run_settings, dryrun), 0, 0, NO_WORDS},
+    {"check", KEY_COUNT, AS_GIVEN, offsetof(run_settings, check), 0, 0, NO_WORDS},
     {"server", KEY_TEXT, AS_GIVEN, offsetof(run_settings, server), 0, sizeof settings.server, NO_WORDS},
     {"group", KEY_TEXT, AS_GIVEN, offsetof(run_settings, group), 0, sizeof settings.group, NO_WORDS},
     {"auth", KEY_TEXT, AS_GIVEN, offsetof(run_settings, auth), 0, sizeof settings.auth, NO_WORDS},
@@ -111,7 +112,7 @@ constexpr char KEYS_HELP[] =
     "  /name=NAME      name of the row's copy      /numbers=16|32  bits of an article number\n"
     "  /nolast         look at every article       /norun=N        or-ed into the exit status\n"
     "  /commit=run|batch  the run saves the number, or the batch file once every row succeeded\n"
-    "  /dryrun         report what the run would take, and write no file\n"
+    "  /dryrun /check  report, or check the configuration; no file written\n"
     "  /server=HOST[:PORT]  read /group over NNTP into /dir (port 119, or 563 with /tls=implicit)\n"
     "  /group=NAME     newsgroup on the server     /auth=PATH      file of user name and password\n"
     "  /tls=starttls|implicit  STARTTLS after the greeting, or TLS from the first byte\n"

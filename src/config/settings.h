@@ -46,6 +46,7 @@ struct run_settings {
     unsigned short timeout; // seconds that any wait for the server may last
     unsigned char plainauth;  // non-zero: /auth may send the password without TLS, in the clear
     unsigned short maxarticle;  // kilobytes: a fetched article larger than this is passed over
+    unsigned short check;   // non-zero: check the configuration whole, and no run
 };
 
 struct archive_entry {

@@ -8,7 +8,8 @@
 // saves the number itself, once every row succeeded, and the run does not. A dry run stops after
 // the report, having taken no lock and written no file, with the messages and status that the
 // run would have given of the lock and the files it writes, as far as they can be told without
-// writing (where the host has room for those checks; see dry_checks.h).
+// writing (where the host has room for those checks; see dry_checks.h). A check (/check) ends
+// once the configuration is read, having looked at what a dry run does and at the source.
 #include "run/run.h"
 #include "common/stop.h"
 #include "config/config_file.h"
@@ -16,7 +17,6 @@
 #include "config/settings.h"
 #include "output/batch.h"
 #include "output/last_search.h"
-#include "platform/host_failure.h"
 #include "platform/process.h"
 #include "run/dry_checks.h"
 #include "run/sources.h"
@@ -50,15 +50,6 @@ unsigned rows_found()
     for (unsigned i = 0; i < archive_table.count; ++i)
         rows += archive_table.rows[i].found != 0 ? 1 : 0;
     return rows;
-}
-
-// Returns what the message of a spool that cannot be searched adds to the host's reason `kind`:
-// what to do, where that is plain, else "".
-const char *search_advice(host_failure_kind kind)
-{
-    if (kind == FAILURE_DENIED)
-        return "; run artsift as a user who may read it, such as news";
-    return kind == FAILURE_NOT_DIRECTORY ? "; /dir must name a folder" : "";
 }
 
 // Ends a dry run after the scan `found`: gives the messages that the run would give of the files
@@ -95,6 +86,8 @@ void run_program(int argc, char **argv)
     read_configuration(argv[1], argc - 2, argv + 2);
     const char *spool = settings.dir;
     check_batch_lines(spool);
+    if (settings.check != 0)
+        end_check();
     if (settings.dryrun == 0)
         lock_last_search();
     else
@@ -107,8 +100,7 @@ void run_program(int argc, char **argv)
     const article_source *source = open_source(&settings);
     scan_result found = scan_articles(source, last);
     if (!found.searched)
-        fprintf(stderr, "%s: cannot search %s: %s%s\n", PROGRAM_NAME, source->where, host_failure_text(),
-                search_advice(host_failure_kind_of()));
+        say_cannot_search(source);
     if (settings.dryrun != 0)
         end_dry_run(found);
     // The folder that articles are fetched into is marked as artsift's before the first of them

@@ -302,6 +302,31 @@ systemd-analyze security --offline=yes --threshold=39 "$unit" >"$work/security" 
 exposure=$(sed -nE 's/.*Overall exposure level for artsift.service: ([0-9.]+ [A-Z]+).*/\1/p' "$work/security")
 say "the service's run as news, under the unit's settings, archived article 70213 byte for byte, its archive of mode 640; its calls pass its filter, and systemd-analyze security rates it $exposure"
 
+# Whether a configuration has a row is artsift's to say: a row whose quoted archive name holds
+# '#' is run; a configuration with an unknown switch fails before its script runs. Both in a
+# configuration of their own, removed after.
+quoted=/etc/news/artsift-quoted.cfg
+nothing_new_before_quoted='artsift: no new article, no posting found, 70214 left'
+quoted_archive="/var/lib/artsift/archives/c#.zip"
+sed -e "s#^/last=.*#/last='/var/lib/artsift/lastfind-quoted'#" -e '/^\/file=/d' -e '/^\/archive=/d' \
+    /etc/news/artsift.cfg >"$quoted"
+echo "/file='$quoted_archive' /archive='usenet/faq/part1' /name=usenet1.faq" >>"$quoted"
+run_service
+expect_service "a night with a row whose archive's name holds '#'" "<6>$nothing_new_before_quoted
+<6>$dos_spool\\70214 (usenet/faq/part1)
+<6>artsift-quoted: articles up to 70214 looked at, 1 posting found, 1 archived, 70214 saved"
+unzip -p "$quoted_archive" usenet1.faq | cmp -s - "$spool/70214" || die "$quoted_archive holds another usenet1.faq than article 70214"
+rm -f "$quoted_archive"
+printf '70213\r\n' >/var/lib/artsift/lastfind-quoted
+echo "/chek" >>"$quoted"
+run_service
+expect_service "a night with an unknown switch" "<6>$nothing_new_before_quoted
+<3>artsift: \"$quoted\" line $(wc -l <"$quoted"): unknown switch /chek, ignored; did you mean /check?
+<3>artsift-quoted: the nightly run failed (status 1): no article looked at, no posting found, 70213 left" 1
+[[ ! -e $quoted_archive ]] || die "the configuration with an unknown switch was run"
+rm -f "$quoted" /var/lib/artsift/*quoted*
+say "a row whose quoted archive name holds '#' is run, as artsift counts rows; a configuration with an unknown switch fails with its message before its script runs"
+
 # Nothing new is no failure, and says so in one line, at info priority; from cron to syslog,
 # and, where no syslog daemon takes it, to cron's mail.
 nothing_new='artsift: no new article, no posting found, 70214 left'

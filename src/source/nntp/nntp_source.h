@@ -16,4 +16,8 @@
 // host without a network it stops the run, as the configuration refuses /server there.
 const article_source *nntp_source_open(const run_settings *config);
 
+// Opens a session with the server of the source nntp_source_open returned last, up to the group
+// selected, and ends it with QUIT; stops the run as a listing would when that fails. For /check.
+void nntp_source_check();
+
 #endif

@@ -44,3 +44,9 @@ const article_source *nntp_source_open(const run_settings *config)
     nntp_source.where = s->where;
     return &nntp_source;
 }
+
+void nntp_source_check()
+{
+    nntp_open_session(&session);
+    nntp_finish(&session);
+}
