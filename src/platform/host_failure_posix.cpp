@@ -1,32 +1,19 @@
-// The reason of the last failure on a POSIX host: errno, in the C library's words.
-#include "platform/host_failure.h"
+// The reason of a failure on a POSIX host: errno, in the C library's words.
+#include "platform/host_failure_host.h"
 
 #include <errno.h>
 #include <string.h>
 
-namespace {
-
-long kept = 0;
-
-}  // namespace
-
-void host_failure_keep(long code)
+const char *host_failure_words(long code)
 {
-    kept = code;
+    return strerror(static_cast<int>(code));
 }
 
-const char *host_failure_text()
+host_failure_kind host_failure_kind_of_code(long code)
 {
-    if (kept == FAILURE_NOT_A_FILE)
-        return "Not a regular file";
-    return kept == 0 ? "reason not known" : strerror(static_cast<int>(kept));
-}
-
-host_failure_kind host_failure_kind_of()
-{
-    if (kept == ENOENT)
+    if (code == ENOENT)
         return FAILURE_MISSING;
-    if (kept == EACCES || kept == EPERM || kept == EROFS)
+    if (code == EACCES || code == EPERM || code == EROFS)
         return FAILURE_DENIED;
-    return kept == ENOTDIR ? FAILURE_NOT_DIRECTORY : FAILURE_OTHER;
+    return code == ENOTDIR ? FAILURE_NOT_DIRECTORY : FAILURE_OTHER;
 }

@@ -1,6 +1,6 @@
-// The reason of the last failure on a Windows host: a system error code, in the words Windows
+// The reason of a failure on a Windows host: a system error code, in the words Windows
 // gives it (FormatMessage), without the line end and the full stop they end with.
-#include "platform/host_failure.h"
+#include "platform/host_failure_host.h"
 
 #include <windows.h>
 
@@ -9,39 +9,29 @@
 
 namespace {
 
-long kept = 0;
 char words[256];
 
 }  // namespace
 
-void host_failure_keep(long code)
+const char *host_failure_words(long code)
 {
-    kept = code;
-}
-
-const char *host_failure_text()
-{
-    if (kept == FAILURE_NOT_A_FILE)
-        return "Not a regular file";
-    if (kept == 0)
-        return "reason not known";
     DWORD len = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                               static_cast<DWORD>(kept), 0, words, sizeof words, nullptr);
+                               static_cast<DWORD>(code), 0, words, sizeof words, nullptr);
     while (len > 0 && (words[len - 1] == '\r' || words[len - 1] == '\n' || words[len - 1] == ' ' ||
                        words[len - 1] == '.'))
         --len;
     if (len == 0)
-        snprintf(words, sizeof words, "Windows error %ld", kept);
+        snprintf(words, sizeof words, "Windows error %ld", code);
     else
         words[len] = '\0';
     return words;
 }
 
-host_failure_kind host_failure_kind_of()
+host_failure_kind host_failure_kind_of_code(long code)
 {
-    if (kept == ERROR_FILE_NOT_FOUND || kept == ERROR_PATH_NOT_FOUND)
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
         return FAILURE_MISSING;
-    if (kept == ERROR_ACCESS_DENIED)
+    if (code == ERROR_ACCESS_DENIED)
         return FAILURE_DENIED;
-    return kept == ERROR_DIRECTORY ? FAILURE_NOT_DIRECTORY : FAILURE_OTHER;
+    return code == ERROR_DIRECTORY ? FAILURE_NOT_DIRECTORY : FAILURE_OTHER;
 }

@@ -49,6 +49,18 @@ void hand_on_judged(nntp_session *s, const article_listing *to, uint32_t n)
     nntp_hand_on(s, to, n, word, strlen(word));
 }
 
+// Reads the block of a HEAD or BODY reply to its end, its lines in pieces where they are long,
+// and hands them to `j` as far as they count, cut as the spool's reader cuts them.
+void judge_block(nntp_session *s, line_judge *j)
+{
+    int at_start = 1;
+    const char *text;
+    size_t len;
+    while (nntp_article_piece(s, &at_start, &text, &len) == 0)
+        if (!j->settled && judge_text(j, text, len) == 0 && s->line_whole)
+            judge_text(j, "\n", 1);
+}
+
 }  // namespace
 
 void nntp_judge_heads(nntp_session *s, const article_listing *to)
@@ -61,14 +73,7 @@ void nntp_judge_heads(nntp_session *s, const article_listing *to)
         if (!read_judged_reply(s, "HEAD", n, 221))
             continue;
         judge_start(j, 0);
-        // The header is read to its end, a long line in pieces that the judge cuts as the
-        // spool's reader does.
-        int at_start = 1;
-        const char *text;
-        size_t len;
-        while (nntp_article_piece(s, &at_start, &text, &len) == 0)
-            if (!j->settled && judge_text(j, text, len) == 0 && s->line_whole)
-                judge_text(j, "\n", 1);
+        judge_block(s, j);
         // The empty line between the header and the body is a line of the article too.
         if (!j->settled)
             judge_text(j, "\n", 1);
@@ -92,14 +97,7 @@ void nntp_judge_bodies(nntp_session *s, const article_listing *to)
         if (!read_judged_reply(s, "BODY", n, 222))
             continue;
         judge_start(j, s->judged_lines[i]);
-        // The body is read to its end, its lines in pieces where they are long, and judged as
-        // far as they count.
-        int at_start = 1;
-        const char *text;
-        size_t len;
-        while (nntp_article_piece(s, &at_start, &text, &len) == 0)
-            if (!j->settled && judge_text(j, text, len) == 0 && s->line_whole)
-                judge_text(j, "\n", 1);
+        judge_block(s, j);
         judge_end(j);
         hand_on_judged(s, to, n);
     }
