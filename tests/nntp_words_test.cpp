@@ -8,6 +8,7 @@
 #include "support/outcome.h"
 #include "support/scratch.h"
 #include "support/shim.h"
+#include "support/test_certs.h"
 
 #include <gtest/gtest.h>
 
@@ -115,53 +116,6 @@ run_outcome stopped(const std::string &err)
 
 // A bound on every wait of the listener, far above what any step takes.
 const int PEER_WAIT_MS = 60000;
-
-// A key and its certificate, self-signed, naming the loopback; a CA's when `is_ca`.
-struct test_cert {
-    gnutls_x509_privkey_t key = nullptr;
-    gnutls_x509_crt_t crt = nullptr;
-
-    bool make(const char *name, bool is_ca)
-    {
-        static unsigned serial = 1;
-        time_t now = time(nullptr);
-        if (gnutls_x509_privkey_init(&key) < 0 ||
-            gnutls_x509_privkey_generate(key, GNUTLS_PK_ECDSA, GNUTLS_CURVE_TO_BITS(GNUTLS_ECC_CURVE_SECP256R1), 0) <
-                0 ||
-            gnutls_x509_crt_init(&crt) < 0)
-            return false;
-        const unsigned char number[2] = {1, static_cast<unsigned char>(serial++)};
-        const unsigned char four[4] = {127, 0, 0, 1};
-        int r = gnutls_x509_crt_set_version(crt, 3);
-        r |= gnutls_x509_crt_set_serial(crt, number, sizeof number);
-        r |= gnutls_x509_crt_set_activation_time(crt, now - 3600);
-        r |= gnutls_x509_crt_set_expiration_time(crt, now + 48 * 3600);
-        r |= gnutls_x509_crt_set_dn_by_oid(crt, GNUTLS_OID_X520_COMMON_NAME, 0, name,
-                                           static_cast<unsigned>(strlen(name)));
-        r |= gnutls_x509_crt_set_key(crt, key);
-        r |= gnutls_x509_crt_set_basic_constraints(crt, is_ca ? 1 : 0, -1);
-        r |= gnutls_x509_crt_set_key_usage(crt, is_ca ? GNUTLS_KEY_KEY_CERT_SIGN : GNUTLS_KEY_DIGITAL_SIGNATURE);
-        r |= gnutls_x509_crt_set_subject_alt_name(crt, GNUTLS_SAN_IPADDRESS, four, 4, GNUTLS_FSAN_APPEND);
-        r |= gnutls_x509_crt_sign2(crt, crt, key, GNUTLS_DIG_SHA256, 0);
-        return r == 0;
-    }
-    std::string pem() const
-    {
-        gnutls_datum_t out = {nullptr, 0};
-        if (gnutls_x509_crt_export2(crt, GNUTLS_X509_FMT_PEM, &out) < 0)
-            return "";
-        std::string text(reinterpret_cast<const char *>(out.data), out.size);
-        gnutls_free(out.data);
-        return text;
-    }
-    ~test_cert()
-    {
-        if (crt != nullptr)
-            gnutls_x509_crt_deinit(crt);
-        if (key != nullptr)
-            gnutls_x509_privkey_deinit(key);
-    }
-};
 
 // Listens on 127.0.0.1 and, in a thread, takes one connection into a TLS handshake with `leaf`
 // as the server's certificate; a handshake that succeeds is greeted and left.
@@ -284,8 +238,10 @@ TEST(nntp_words, an_untrusted_certificate_names_cafile)
 {
     gnutls_global_init();
     {
+        // Each signed by itself: the server's is the CA of nobody but itself.
         test_cert server_cert, other_ca;
-        ASSERT_TRUE(server_cert.make("127.0.0.1", false) && other_ca.make("another test CA", true));
+        ASSERT_TRUE(make_cert(server_cert, {"127.0.0.1", false, true, nullptr, -1, 48}, nullptr) &&
+                    make_cert(other_ca, {"another test CA", true, false, nullptr, -1, 48}, nullptr));
         const struct {
             const char *what;
             std::string extra;
@@ -307,12 +263,14 @@ TEST(nntp_words, an_untrusted_certificate_names_cafile)
             ASSERT_NE(0u, listener.port);
             scratch_dir dir;
             prepare(dir, listener.address(), c.extra);
-            dir.write("other.pem", other_ca.pem());
-            dir.write("server.pem", server_cert.pem());
+            dir.write("other.pem", cert_pem(other_ca));
+            dir.write("server.pem", cert_pem(server_cert));
             run_result r = run_artsift(dir.path(), {"cfg"});
             expect_outcome(stopped(message(listener.address(), c.after)), r, dir, c.what);
             EXPECT_NE(message(listener.address(), c.before), r.err) << c.what;
         }
+        free_cert(server_cert);
+        free_cert(other_ca);
     }
     gnutls_global_deinit();
 }

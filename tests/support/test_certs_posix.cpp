@@ -1,58 +1,49 @@
-// The test's CA and server certificate, made with GnuTLS: ECDSA keys on P-256, SHA-256
-// signatures, the server's certificate naming the loopback by name and by both addresses.
+// Keys and certificates for the tests, made with GnuTLS: ECDSA keys on P-256, SHA-256 signatures,
+// the loopback named by name and by both addresses where a plan asks for it.
 #include "support/test_certs.h"
-
-#include <gnutls/gnutls.h>
-#include <gnutls/x509.h>
 
 #include <string.h>
 #include <time.h>
 
-namespace {
-
-struct key_and_cert {
-    gnutls_x509_privkey_t key = nullptr;
-    gnutls_x509_crt_t crt = nullptr;
-    ~key_and_cert()
-    {
-        if (crt != nullptr)
-            gnutls_x509_crt_deinit(crt);
-        if (key != nullptr)
-            gnutls_x509_privkey_deinit(key);
-    }
-};
-
-// Makes `out`, a CA when `is_ca`, else the loopback's server, signed by `issuer` (itself when
-// null); returns false on a failure.
-bool make(key_and_cert &out, bool is_ca, unsigned char serial, const key_and_cert *issuer)
+bool make_cert(test_cert &out, const cert_plan &plan, const test_cert *issuer)
 {
+    static unsigned serial = 1;
     time_t now = time(nullptr);
-    if (gnutls_x509_privkey_init(&out.key) < 0 ||
-        gnutls_x509_privkey_generate(out.key, GNUTLS_PK_ECDSA, GNUTLS_CURVE_TO_BITS(GNUTLS_ECC_CURVE_SECP256R1),
-                                     0) < 0 ||
-        gnutls_x509_crt_init(&out.crt) < 0)
+    if (gnutls_x509_privkey_init(&out.key) < 0
+        || gnutls_x509_privkey_generate(out.key, GNUTLS_PK_ECDSA,
+                                        GNUTLS_CURVE_TO_BITS(GNUTLS_ECC_CURVE_SECP256R1), 0) < 0
+        || gnutls_x509_crt_init(&out.crt) < 0)
         return false;
     gnutls_x509_crt_t crt = out.crt;
-    const char *name = is_ca ? "artsift scripted server CA" : "localhost";
-    const unsigned char number[2] = {1, serial};
+    // A serial number is positive: its first byte is never 0.
+    unsigned n = serial++;
+    const unsigned char number[4] = {1, static_cast<unsigned char>(n >> 16),
+                                     static_cast<unsigned char>(n >> 8), static_cast<unsigned char>(n)};
     int r = gnutls_x509_crt_set_version(crt, 3);
     r |= gnutls_x509_crt_set_serial(crt, number, sizeof number);
-    r |= gnutls_x509_crt_set_activation_time(crt, now - 3600);
-    r |= gnutls_x509_crt_set_expiration_time(crt, now + 24 * 3600);
-    r |= gnutls_x509_crt_set_dn_by_oid(crt, GNUTLS_OID_X520_COMMON_NAME, 0, name, static_cast<unsigned>(strlen(name)));
+    r |= gnutls_x509_crt_set_activation_time(crt, now + plan.from_hours * 3600);
+    r |= gnutls_x509_crt_set_expiration_time(crt, now + plan.to_hours * 3600);
+    r |= gnutls_x509_crt_set_dn_by_oid(crt, GNUTLS_OID_X520_COMMON_NAME, 0, plan.common_name,
+                                       static_cast<unsigned>(strlen(plan.common_name)));
     r |= gnutls_x509_crt_set_key(crt, out.key);
-    r |= gnutls_x509_crt_set_basic_constraints(crt, is_ca ? 1 : 0, -1);
-    if (is_ca) {
+    r |= gnutls_x509_crt_set_basic_constraints(crt, plan.is_ca ? 1 : 0, -1);
+    if (plan.is_ca) {
         r |= gnutls_x509_crt_set_key_usage(crt, GNUTLS_KEY_KEY_CERT_SIGN | GNUTLS_KEY_CRL_SIGN);
     } else {
-        const unsigned char four[4] = {127, 0, 0, 1};
-        const unsigned char six[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
         r |= gnutls_x509_crt_set_key_usage(crt, GNUTLS_KEY_DIGITAL_SIGNATURE);
         r |= gnutls_x509_crt_set_key_purpose_oid(crt, GNUTLS_KP_TLS_WWW_SERVER, 0);
+    }
+    if (plan.names_loopback) {
+        const unsigned char four[4] = {127, 0, 0, 1};
+        const unsigned char six[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
         r |= gnutls_x509_crt_set_subject_alt_name(crt, GNUTLS_SAN_DNSNAME, "localhost", 9, GNUTLS_FSAN_APPEND);
         r |= gnutls_x509_crt_set_subject_alt_name(crt, GNUTLS_SAN_IPADDRESS, four, 4, GNUTLS_FSAN_APPEND);
         r |= gnutls_x509_crt_set_subject_alt_name(crt, GNUTLS_SAN_IPADDRESS, six, 16, GNUTLS_FSAN_APPEND);
     }
+    if (plan.dns_name != nullptr)
+        r |= gnutls_x509_crt_set_subject_alt_name(crt, GNUTLS_SAN_DNSNAME, plan.dns_name,
+                                                  static_cast<unsigned>(strlen(plan.dns_name)),
+                                                  GNUTLS_FSAN_APPEND);
     unsigned char id[64];
     size_t id_size = sizeof id;
     r |= gnutls_x509_crt_get_key_id(crt, 0, id, &id_size);
@@ -62,31 +53,47 @@ bool make(key_and_cert &out, bool is_ca, unsigned char serial, const key_and_cer
         r |= gnutls_x509_crt_get_subject_key_id(issuer->crt, id, &id_size, nullptr);
         r |= gnutls_x509_crt_set_authority_key_id(crt, id, id_size);
     }
-    const key_and_cert &signer = issuer != nullptr ? *issuer : out;
+    const test_cert &signer = issuer != nullptr ? *issuer : out;
     r |= gnutls_x509_crt_sign2(crt, signer.crt, signer.key, GNUTLS_DIG_SHA256, 0);
     return r == 0;
 }
 
-// Puts the PEM text of `data` (from an export) into `out`; returns false when the export failed.
-bool take_pem(int exported, gnutls_datum_t &data, std::string *out)
+void free_cert(test_cert &c)
 {
-    if (exported < 0)
-        return false;
-    out->assign(reinterpret_cast<const char *>(data.data), data.size);
-    gnutls_free(data.data);
-    return true;
+    if (c.crt != nullptr)
+        gnutls_x509_crt_deinit(c.crt);
+    if (c.key != nullptr)
+        gnutls_x509_privkey_deinit(c.key);
+    c = test_cert();
 }
 
-}  // namespace
+std::string cert_pem(const test_cert &c)
+{
+    gnutls_datum_t out = {nullptr, 0};
+    if (gnutls_x509_crt_export2(c.crt, GNUTLS_X509_FMT_PEM, &out) < 0)
+        return "";
+    std::string pem(reinterpret_cast<const char *>(out.data), out.size);
+    gnutls_free(out.data);
+    return pem;
+}
 
 bool make_test_identity(test_identity *out)
 {
-    key_and_cert ca, server;
-    if (!make(ca, true, 1, nullptr) || !make(server, false, 2, &ca))
-        return false;
-    gnutls_datum_t a = {nullptr, 0}, b = {nullptr, 0}, c = {nullptr, 0};
-    bool ok = take_pem(gnutls_x509_crt_export2(ca.crt, GNUTLS_X509_FMT_PEM, &a), a, &out->ca);
-    ok = take_pem(gnutls_x509_crt_export2(server.crt, GNUTLS_X509_FMT_PEM, &b), b, &out->cert) && ok;
-    ok = take_pem(gnutls_x509_privkey_export2(server.key, GNUTLS_X509_FMT_PEM, &c), c, &out->key) && ok;
+    const cert_plan ca_plan = {"artsift test CA", true, false, nullptr, -1, 24};
+    const cert_plan server_plan = {"localhost", false, true, nullptr, -1, 24};
+    test_cert ca, server;
+    bool ok = make_cert(ca, ca_plan, nullptr) && make_cert(server, server_plan, &ca);
+    gnutls_datum_t key = {nullptr, 0};
+    if (ok && gnutls_x509_privkey_export2(server.key, GNUTLS_X509_FMT_PEM, &key) >= 0) {
+        out->key.assign(reinterpret_cast<const char *>(key.data), key.size);
+        gnutls_free(key.data);
+        out->ca = cert_pem(ca);
+        out->cert = cert_pem(server);
+        ok = !out->ca.empty() && !out->cert.empty();
+    } else {
+        ok = false;
+    }
+    free_cert(server);
+    free_cert(ca);
     return ok;
 }
