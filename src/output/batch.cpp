@@ -2,9 +2,9 @@
 // file that could not be written whole is removed and the run reports failure. It is a DOS batch
 // file, or with /script=sh a shell script with the same steps. With /commit=batch every row runs,
 // a failed one included, and the last step saves the last search number only when every row
-// succeeded.
-// A row whose lines could not be written, or where the host's command interpreter cuts long
-// lines could be cut, is refused before the run.
+// succeeded; after a listing that failed part-way there is no such step.
+// A row whose lines could not be written, or would be cut where the host's command interpreter
+// cuts long lines, is refused before the run.
 #include "output/batch.h"
 #include "common/article_path.h"
 #include "common/dospath.h"

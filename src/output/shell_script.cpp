@@ -5,7 +5,8 @@
 // caller learns of it. The article is copied from the spool as the scan read it; the copies and
 // the archives, which this program never opens, are named as configured. With /commit=batch the
 // script saves the last search number at its end, and only when every row succeeded, replacing
-// the last file whole as the run would.
+// the last file whole as the run would (none after a listing that failed part-way, as the run
+// saves none).
 #include "output/shell_script.h"
 #include "common/article_path.h"
 #include "platform/host_path.h"
